@@ -1,0 +1,58 @@
+#pragma once
+// The plug-in frame: host hand-over, string stack, registered script functions.
+#include <windows.h>
+#include <cstddef>
+#include "nsis_host.h"
+#include "parse_number.h"
+
+extern HMODULE g_hModule;
+extern int g_nStringSize;
+extern _stack_t** g_ppStackTop;
+extern extra_parameters* g_pExtra;
+
+constexpr size_t NUMBER_ARG_SIZE = 128;  // a number argument: at most 127 characters
+constexpr size_t PATH_ARG_SIZE = 1024;   // a path taken from the script
+constexpr size_t JOINED_PATH_SIZE = 260; // a path built by the plug-in
+
+// Pops the top entry into buf (at most n - 1 characters and a NUL). Answers false,
+// leaving buf as it was, when nothing could be popped.
+bool PopStringN(wchar_t* buf, size_t n);
+void PushStringW(const wchar_t* s);
+int PopNumber();
+void PushNumber(int v);
+
+UINT_PTR __cdecl HostNotifyCallback(int nCode);
+
+// What a worker thread needs of the window that started it.
+class IWorkerWindow {
+public:
+    virtual HWND GetWorkerHwnd() const = 0;
+protected:
+    ~IWorkerWindow() = default;
+};
+
+// The open windows; null while none is open. Owned by the windows' own code.
+extern IWorkerWindow* g_pInstWnd;
+extern IWorkerWindow* g_pUninstWnd;
+
+// Registered script functions: the host's code position plus one, 0 when unset.
+extern int g_nOnSetupFunc;
+extern int g_nOnSetupPostFunc;
+extern int g_nOnUninstallFunc;
+extern int g_nOnRepairFunc;
+extern int g_nOnInstallRecSoftFunc;
+extern int g_bRTL;
+
+void RunScriptFunction(int nSlot, HWND hwnd);
+DWORD WINAPI InstallThreadProc(LPVOID pWindow);    // pWindow: IWorkerWindow*
+DWORD WINAPI UninstallThreadProc(LPVOID pWindow);  // pWindow: IWorkerWindow*
+
+// The one way diagnostics leave the plug-in.
+void DebugOut(const wchar_t* text);
+
+// Runs f, swallowing anything thrown: nothing crosses an export.
+template <class F>
+inline void ExportGuard(F&& f) noexcept
+{
+    try { f(); } catch (...) {}
+}

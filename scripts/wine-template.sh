@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Makes a Wine prefix template once: booted, skin fonts mapped, no crash dialog.
+set -euo pipefail
+dir=$1 arch=$2
+[ -f "$dir/.ready" ] && exit 0
+rm -rf "$dir"; mkdir -p "$(dirname "$dir")"
+export WINEPREFIX="$dir" WINEARCH="$arch" WINEDEBUG=-all LANG=C.UTF-8
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+unset DISPLAY
+wineboot -i >/dev/null 2>&1
+reg() { wine reg add "$@" /f >/dev/null 2>&1; }
+for face in "微软雅黑" "Microsoft YaHei"; do
+  reg 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /t REG_SZ /d "WenQuanYi Micro Hei"
+  reg 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' /v "$face" /t REG_SZ /d "WenQuanYi Micro Hei"
+done
+# A crash must fail the test, not wait for someone to close a dialog.
+reg 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0
+reg 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /t REG_SZ /d 1
+reg 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /t REG_SZ /d "false"
+wineserver -w
+touch "$dir/.ready"

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Runs one test executable under Wine in a fresh clone of a template prefix.
+# usage: wine-test.sh <win32|win64> <ui|noui> <template> <exe> [args...]
+set -uo pipefail
+arch=$1 ui=$2 template=$3 exe=$4; shift 4
+here=$(cd "$(dirname "$0")" && pwd)
+[ -f "$template/.ready" ] || "$here/wine-template.sh" "$template" "$arch" || exit 1
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/qxwine.XXXXXX")
+xpid=""
+cleanup() {
+  WINEPREFIX="$work/prefix" wineserver -k >/dev/null 2>&1
+  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+
+python3 "$here/clone-prefix.py" "$template" "$work/prefix" || exit 1
+export WINEPREFIX="$work/prefix" WINEARCH="$arch" WINEDEBUG="${WINEDEBUG:--all}" LANG=C.UTF-8
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export QX_ARCH="$arch"
+unset DISPLAY
+if [ "$ui" = ui ]; then
+  Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/display" 2>/dev/null &
+  xpid=$!
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+  [ -s "$work/display" ] || { echo "wine-test: Xvfb did not start" >&2; exit 1; }
+  export DISPLAY=":$(head -n1 "$work/display")"
+fi
+mkdir -p "${QX_SCREENS:-/tmp}" 2>/dev/null
+wine "$exe" "$@"
+rc=$?
+exit $rc
