@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+#include <string>
+#include "toolkit/xml/safe_xml.h"
+
+namespace {
+std::string Nested(int n)
+{
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "<a>";
+    for (int i = 0; i < n; ++i) s += "</a>";
+    return s;
+}
+}
+
+struct DepthCase { std::string xml; int depth; };
+
+TEST(SafeXml, DepthCountsOnlyElements)
+{
+    const DepthCase cases[] = {
+        {"", 0},
+        {"<r/>", 1},
+        {"<?xml version=\"1.0\"?><r><a/><b><c x='>'/></b></r>", 3},
+        {"<r><!-- <a><b><c> --><![CDATA[<x><y>]]></r>", 1},
+        {"<r a=\"<b><c>\"></r>", 1},
+        {"<r><a><b>", 3},  // truncated
+        {Nested(500), 500},
+    };
+    for (const auto& c : cases) EXPECT_EQ(toolkit::XmlElementDepth(c.xml.data(), c.xml.size()), c.depth) << c.xml.substr(0, 60);
+}
+
+TEST(SafeXml, RejectsDeepDocumentsAndKeepsValidOnes)
+{
+    TiXmlDocument doc;
+    std::string deep = Nested(5000);
+    EXPECT_FALSE(toolkit::ParseXmlSafely(deep.data(), deep.size(), doc));
+    std::string ok = Nested(toolkit::XML_MAX_DEPTH);
+    EXPECT_TRUE(toolkit::ParseXmlSafely(ok.data(), ok.size(), doc));
+    std::string doc1 = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?><Products><Product id=\"3\"/></Products>";
+    ASSERT_TRUE(toolkit::ParseXmlSafely(doc1.data(), doc1.size(), doc));
+    ASSERT_NE(doc.RootElement(), nullptr);
+    EXPECT_STREQ(doc.RootElement()->Value(), "Products");
+}
+
+TEST(SafeXml, TrailingLeadByteAndEmbeddedNul)
+{
+    TiXmlDocument doc;
+    std::string tail = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>\xE4";
+    EXPECT_FALSE(toolkit::ParseXmlSafely(tail.data(), tail.size(), doc));
+    std::string nul("<r/>\0<s>", 8);
+    EXPECT_TRUE(toolkit::ParseXmlSafely(nul.data(), nul.size(), doc));
+    EXPECT_EQ(doc.RootElement()->NextSiblingElement(), nullptr);
+}
