@@ -10,7 +10,7 @@ need=()
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 pkgs=(g++-mingw-w64-i686 wine wine32:i386 wine64 nsis xvfb xauth fonts-wqy-microhei
       libz-mingw-w64-dev clang libclang-rt-14-dev googletest cmake make dpkg-dev patch
-      imagemagick python3 zip unzip)
+      imagemagick python3 python3-pil zlib1g-dev zip unzip)
 for p in "${pkgs[@]}"; do have_pkg "$p" || need+=("$p"); done
 
 if [ ${#need[@]} -gt 0 ]; then
@@ -19,9 +19,9 @@ if [ ${#need[@]} -gt 0 ]; then
   fi
   dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -q
-  apt-get install -y -q --no-install-recommends "${need[@]}" ||
-    apt-get install -y -q "${need[@]}"
+  apt-get update -qq >/dev/null
+  apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null ||
+    apt-get install -y -qq "${need[@]}" >/dev/null
 fi
 
 # TinyXML 2.6.2 with Debian's patches, fetched through a private apt state so the

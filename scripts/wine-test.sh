@@ -15,7 +15,7 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-python3 "$here/clone-prefix.py" "$template" "$work/prefix" || exit 1
+/usr/bin/python3 "$here/clone-prefix.py" "$template" "$work/prefix" || exit 1
 export WINEPREFIX="$work/prefix" WINEARCH="$arch" WINEDEBUG="${WINEDEBUG:--all}" LANG=C.UTF-8
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export QX_ARCH="$arch"
