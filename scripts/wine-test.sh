@@ -19,6 +19,9 @@ trap cleanup EXIT INT TERM
 export WINEPREFIX="$work/prefix" WINEARCH="$arch" WINEDEBUG="${WINEDEBUG:--all}" LANG=C.UTF-8
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export QX_ARCH="$arch"
+# A second fixed drive, D:, private to this run.
+mkdir -p "$work/drive_d"
+ln -sfn "$work/drive_d" "$WINEPREFIX/dosdevices/d:"
 unset DISPLAY
 if [ "$ui" = ui ]; then
   Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/display" 2>/dev/null &

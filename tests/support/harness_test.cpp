@@ -36,3 +36,15 @@ TEST(Harness, SkinFontIsMapped)
     ASSERT_EQ(rc, ERROR_SUCCESS);
     EXPECT_STREQ(value, L"WenQuanYi Micro Hei");
 }
+
+TEST(Harness, PrivateDriveDExists)
+{
+    wchar_t drives[128] = {};
+    DWORD n = GetLogicalDriveStringsW(127, drives);
+    ASSERT_GT(n, 0u);
+    bool hasD = false;
+    for (const wchar_t* p = drives; *p; p += wcslen(p) + 1) hasD = hasD || (p[0] == L'D');
+    EXPECT_TRUE(hasD);
+    EXPECT_EQ(GetDriveTypeW(L"D:\\"), UINT(DRIVE_FIXED));
+    EXPECT_TRUE(CreateDirectoryW(L"D:\\probe", nullptr));
+}
