@@ -1,0 +1,221 @@
+#include "cfg_fixture.h"
+#include <shlobj.h>
+#include <algorithm>
+#include <functional>
+
+namespace {
+const wchar_t* const USER_KEY = L"SOFTWARE\\Talvane Network\\VelkIme";
+const wchar_t* const MACHINE_KEY = L"SOFTWARE\\Talvane Network\\VelkIme\\VelkIme";
+}
+
+void ResetPlaces()
+{
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Talvane Network");
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"SOFTWARE\\Talvane Network");
+    RemoveTree(AppDataDir() + L"\\VelkIme");
+    RemoveTree(LocalDataDir() + L"\\VelkIme");
+    RemoveTree(LocalDataDir() + L"Low\\VelkIme");
+    // The old channel-id folders are named VelkIme<version>.
+    WIN32_FIND_DATAW fd;
+    std::wstring common = CommonDataDir();
+    HANDLE h = FindFirstFileW((common + L"\\VelkIme*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return;
+    std::vector<std::wstring> names;
+    do names.push_back(fd.cFileName); while (FindNextFileW(h, &fd));
+    FindClose(h);
+    for (auto& n : names) RemoveTree(common + L"\\" + n);
+}
+
+std::wstring ShellFolder(int csidl)
+{
+    wchar_t buf[MAX_PATH] = {};
+    SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buf);
+    return buf;
+}
+std::wstring AppDataDir() { return ShellFolder(CSIDL_APPDATA); }
+std::wstring CommonDataDir() { return ShellFolder(CSIDL_COMMON_APPDATA); }
+std::wstring LocalDataDir() { return ShellFolder(CSIDL_LOCAL_APPDATA); }
+std::wstring BackupDir() { return AppDataDir() + L"\\VelkIme\\VelkIme\\CfgDataBak"; }
+
+Bytes Pattern(size_t n, unsigned seed)
+{
+    Bytes b(n);
+    unsigned x = seed;
+    for (auto& c : b) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<unsigned char>(x >> 16);
+    }
+    return b;
+}
+
+void MakeFolders(const std::wstring& path)
+{
+    SHCreateDirectoryExW(nullptr, path.c_str(), nullptr);
+}
+
+void WriteBytes(const std::wstring& path, const Bytes& data)
+{
+    MakeFolders(path.substr(0, path.rfind(L'\\')));
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << "cannot write fixture file, error " << GetLastError();
+    DWORD done = 0;
+    BOOL ok = WriteFile(h, data.data(), static_cast<DWORD>(data.size()), &done, nullptr);
+    CloseHandle(h);
+    ASSERT_TRUE(ok && done == data.size());
+}
+
+void WriteText(const std::wstring& path, const std::string& text)
+{
+    WriteBytes(path, Bytes(text.begin(), text.end()));
+}
+
+std::optional<Bytes> ReadBytes(const std::wstring& path)
+{
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    Bytes out;
+    unsigned char buf[65536];
+    DWORD got = 0;
+    while (ReadFile(h, buf, sizeof(buf), &got, nullptr) && got) out.insert(out.end(), buf, buf + got);
+    CloseHandle(h);
+    return out;
+}
+
+bool Exists(const std::wstring& path)
+{
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool IsFolder(const std::wstring& path)
+{
+    DWORD a = GetFileAttributesW(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void RemoveTree(const std::wstring& path)
+{
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((path + L"\\*").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring n = fd.cFileName;
+            if (n == L"." || n == L"..") continue;
+            std::wstring p = path + L"\\" + n;
+            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(p);
+            else
+                DeleteFileW(p.c_str());
+        } while (FindNextFileW(h, &fd));
+        FindClose(h);
+    }
+    if (!RemoveDirectoryW(path.c_str())) DeleteFileW(path.c_str());
+}
+
+std::vector<std::wstring> FilesUnder(const std::wstring& path)
+{
+    std::vector<std::wstring> out;
+    std::function<void(const std::wstring&, const std::wstring&)> walk = [&](const std::wstring& dir,
+                                                                           const std::wstring& rel) {
+        WIN32_FIND_DATAW fd;
+        HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
+        if (h == INVALID_HANDLE_VALUE) return;
+        do {
+            std::wstring n = fd.cFileName;
+            if (n == L"." || n == L"..") continue;
+            std::wstring r = rel.empty() ? n : rel + L"\\" + n;
+            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                walk(dir + L"\\" + n, r);
+            else
+                out.push_back(r);
+        } while (FindNextFileW(h, &fd));
+        FindClose(h);
+    };
+    walk(path, L"");
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::wstring IniValue(const std::wstring& path, const wchar_t* section, const wchar_t* key)
+{
+    wchar_t buf[512] = {};
+    GetPrivateProfileStringW(section, key, L"<none>", buf, 512, path.c_str());
+    return buf;
+}
+
+void SetInstalledVersion(const wchar_t* version)
+{
+    HKEY h = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, MACHINE_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr),
+              ERROR_SUCCESS);
+    if (version)
+        RegSetValueExW(h, L"Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version),
+                       static_cast<DWORD>((wcslen(version) + 1) * sizeof(wchar_t)));
+    else
+        RegDeleteValueW(h, L"Version");
+    RegCloseKey(h);
+}
+
+void SetConfigValue(const std::wstring& sub, const Bytes& data)
+{
+    HKEY h = nullptr;
+    std::wstring key = std::wstring(USER_KEY) + L"\\" + sub;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExW(h, L"Config", 0, REG_BINARY, data.data(), static_cast<DWORD>(data.size())),
+              ERROR_SUCCESS);
+    RegCloseKey(h);
+}
+
+std::optional<Bytes> GetConfigValue(const std::wstring& sub)
+{
+    HKEY h = nullptr;
+    std::wstring key = std::wstring(USER_KEY) + L"\\" + sub;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return std::nullopt;
+    DWORD size = 0;
+    std::optional<Bytes> out;
+    if (RegQueryValueExW(h, L"Config", nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS) {
+        Bytes b(size);
+        if (RegQueryValueExW(h, L"Config", nullptr, nullptr, b.data(), &size) == ERROR_SUCCESS) {
+            b.resize(size);
+            out = b;
+        }
+    }
+    RegCloseKey(h);
+    return out;
+}
+
+bool UserKeyExists(const std::wstring& sub)
+{
+    HKEY h = nullptr;
+    std::wstring key = std::wstring(USER_KEY) + L"\\" + sub;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return false;
+    RegCloseKey(h);
+    return true;
+}
+
+void CfgRelayTest::SetUp()
+{
+    ResetPlaces();
+    // The prefixes have a LocalLow folder; the tests that take it away put it back.
+    ASSERT_TRUE(IsFolder(LocalDataDir() + L"Low"));
+}
+
+void CfgRelayTest::TearDown()
+{
+    ResetPlaces();
+}
+
+#include "cfg_layout.h"
+#include "support/nsis_host_standin.h"
+
+CfgDll::CfgDll() : h(LoadDistLibrary(L"ImeCfgRelay.dll"))
+{
+    if (!h) return;
+    load = reinterpret_cast<CfgExportFn>(reinterpret_cast<void*>(GetProcAddress(h, "Cfg_LoadingData")));
+    unload = reinterpret_cast<CfgExportFn>(reinterpret_cast<void*>(GetProcAddress(h, "Cfg_UnloadingData")));
+}
+
+CfgDll::~CfgDll()
+{
+    if (h) FreeLibrary(h);
+}
