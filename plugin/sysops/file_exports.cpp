@@ -1,0 +1,100 @@
+// Script exports for files: the native system folder, copies, emptying a
+// folder before reinstalling, and renaming a file away until the next restart.
+#include <cstdlib>
+#include <string>
+#include "sysops.h"
+#include "plugin/frame/frame.h"
+
+std::wstring PopText(size_t n)
+{
+    std::wstring buf(n, L'\0');
+    if (!PopStringN(&buf[0], n)) buf[0] = L'\0';
+    buf.resize(wcslen(buf.c_str()));
+    return buf;
+}
+
+namespace {
+
+// The installer window must leave the topmost band, or it would hide the message.
+void LowerInstallerWindow()
+{
+    IWorkerWindow* wnd = g_pInstWnd;
+    HWND hwnd = wnd ? wnd->GetWorkerHwnd() : nullptr;
+    if (hwnd && IsWindowVisible(hwnd))
+        SetWindowPos(hwnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+}
+
+NSIS_EXPORT DeleteFileFromSystemx64(NSIS_PARAMS)
+{
+    ExportGuard([] {
+        DisableRedirection();
+        std::wstring path = SystemFolder() + L"\\" + IME_FILE_NAME;
+        DeleteFileW(path.c_str());
+        SetAsideFile(path.c_str());
+        RevertRedirection();
+    });
+}
+
+NSIS_EXPORT MoveFileToSystemx64(NSIS_PARAMS)
+{
+    ExportGuard([] {
+        std::wstring source = PopText(PATH_ARG_SIZE);
+        DisableRedirection();
+        std::wstring system = SystemFolder();
+        for (const wchar_t* name : {IME_FILE_NAME, CURL_FILE_NAME}) {
+            std::wstring target = system + L"\\" + name;
+            SetAsideFile(target.c_str());
+            // The source is joined in full: a cut name could copy some other file.
+            CopyFileW(FsPath(source + L"\\" + name).c_str(), target.c_str(), FALSE);
+        }
+        RevertRedirection();
+    });
+}
+
+NSIS_EXPORT CopyFileTo(NSIS_PARAMS)
+{
+    ExportGuard([] {
+        std::wstring source = PopText(PATH_ARG_SIZE);
+        std::wstring target = PopText(TARGET_ARG_SIZE);
+        CopyFileW(source.c_str(), target.c_str(), FALSE);
+    });
+}
+
+NSIS_EXPORT CopyFolderTo(NSIS_PARAMS)
+{
+    ExportGuard([] {
+        std::wstring source = PopText(PATH_ARG_SIZE);
+        std::wstring target = PopText(TARGET_ARG_SIZE);
+        CopyTree(source, target);
+    });
+}
+
+NSIS_EXPORT DeleteDirectory(NSIS_PARAMS)
+{
+    ExportGuard([] {
+        std::wstring folder = PopText(PATH_ARG_SIZE);
+        std::wstring occupied;
+        bool success = false;
+        DeleteTreeFilesWithRetries(folder, occupied, success);
+        if (success) return;
+        LowerInstallerWindow();
+        std::wstring text = L"当前" + occupied + L"被占用\n请关闭后重新安装";
+        MessageBoxW(nullptr, text.c_str(), nullptr, MB_OK);
+        // The installer cannot go on over a held file; exit handlers still run.
+        exit(0);
+    });
+}
+
+NSIS_EXPORT RenameFile(NSIS_PARAMS)
+{
+    ExportGuard([] {
+        std::wstring path = PopText(PATH_ARG_SIZE);
+        wchar_t tmp[PATH_ARG_SIZE] = {};
+        MakeTempName(tmp, PATH_ARG_SIZE, path.c_str());
+        MoveFileExW(path.c_str(), tmp, 0);
+        DebugOut(L"rename temp file:");
+        DebugOut(tmp);
+        MoveFileExW(tmp, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    });
+}

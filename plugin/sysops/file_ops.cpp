@@ -1,0 +1,193 @@
+// The routines behind the file exports: redirection switch, temporary names,
+// setting files aside, tree copy and tree emptying, folder chains.
+#include "sysops.h"
+#include <shlobj.h>
+#include <climits>
+#include <cwchar>
+#include "handles.h"
+#include "plugin/frame/frame.h"
+
+const wchar_t IME_FILE_NAME[] = L"VelkimeWubi.ime";
+const wchar_t CURL_FILE_NAME[] = L"libcurl.dll";
+
+namespace {
+// Written by DisableRedirection, handed back by the next RevertRedirection.
+PVOID g_pvRedirectionState = nullptr;
+
+typedef BOOL(WINAPI* PFN_WOW64_DISABLE)(PVOID*);
+typedef BOOL(WINAPI* PFN_WOW64_REVERT)(PVOID);
+
+// CreateDirectory's classic limit leaves room for an 8.3 name.
+constexpr size_t DIRECTORY_PATH_LIMIT = MAX_PATH - 12;
+
+bool IsFolder(const std::wstring& path)
+{
+    DWORD attr = GetFileAttributesW(FsPath(path).c_str());
+    return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool IsDotEntry(const wchar_t* name)
+{
+    return wcscmp(name, L".") == 0 || wcscmp(name, L"..") == 0;
+}
+
+ULONGLONG SizeOrZero(const std::wstring& path)
+{
+    CKernelHandle h(CreateFileW(FsPath(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER size{};
+    if (!h || !GetFileSizeEx(h.Get(), &size)) return 0;
+    return ULONGLONG(size.QuadPart);
+}
+}
+
+// Kernel32 stays loaded for the life of the process, so the handle is not released.
+void DisableRedirection()
+{
+    HMODULE k = LoadLibraryW(L"Kernel32.dll");
+    if (!k) return;
+    auto fn = reinterpret_cast<PFN_WOW64_DISABLE>(GetProcAddress(k, "Wow64DisableWow64FsRedirection"));
+    if (fn) fn(&g_pvRedirectionState);
+}
+
+void RevertRedirection()
+{
+    HMODULE k = LoadLibraryW(L"Kernel32.dll");
+    if (!k) return;
+    auto fn = reinterpret_cast<PFN_WOW64_REVERT>(GetProcAddress(k, "Wow64RevertWow64FsRedirection"));
+    if (fn) fn(g_pvRedirectionState);
+}
+
+std::wstring SystemFolder()
+{
+    wchar_t buf[MAX_PATH] = L"";
+    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_SYSTEM | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, buf)))
+        buf[0] = L'\0';
+    return buf;
+}
+
+std::wstring FsPath(const std::wstring& path, size_t limit)
+{
+    if (path.size() < limit || path.compare(0, 4, L"\\\\?\\") == 0) return path;
+    DWORD need = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (!need) return path;
+    std::wstring full(need, L'\0');
+    DWORD got = GetFullPathNameW(path.c_str(), need, &full[0], nullptr);
+    if (!got || got >= need) return path;
+    full.resize(got);
+    if (full.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
+void MakeTempName(wchar_t* out, size_t outSize, const wchar_t* path)
+{
+    if (!out || outSize == 0 || !path) return;
+    const wchar_t* dot = wcsrchr(path, L'.');
+    if (!dot) return;
+    std::wstring stem(path, size_t(dot - path));
+    for (long long n = 1; n <= INT_MAX; ++n) {
+        std::wstring name = stem + std::to_wstring(n) + L".tmp";
+        // A cut name would never change with n: give up rather than loop on it.
+        if (name.size() >= outSize) {
+            out[0] = L'\0';
+            return;
+        }
+        if (GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES) {
+            wmemcpy(out, name.c_str(), name.size() + 1);
+            return;
+        }
+    }
+    out[0] = L'\0';
+}
+
+void SetAsideFile(const wchar_t* path)
+{
+    if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) return;
+    wchar_t tmp[JOINED_PATH_SIZE] = {};
+    MakeTempName(tmp, JOINED_PATH_SIZE, path);
+    if (!tmp[0]) return;
+    MoveFileExW(path, tmp, 0);
+    MoveFileExW(tmp, nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+}
+
+std::wstring GetParentPath(const std::wstring& path)
+{
+    size_t pos = path.rfind(L'\\');
+    return pos == std::wstring::npos ? std::wstring() : path.substr(0, pos);
+}
+
+void CreateDirectoryChain(const std::wstring& path)
+{
+    if (path.empty()) return;
+    if (path.find(L'\\') != std::wstring::npos) {
+        std::wstring parent = GetParentPath(path);
+        if (!parent.empty() && !IsFolder(parent)) CreateDirectoryChain(parent);
+    }
+    CreateDirectoryW(FsPath(path, DIRECTORY_PATH_LIMIT).c_str(), nullptr);
+}
+
+void CopyIfSizeDiffers(const std::wstring& source, const std::wstring& target)
+{
+    if (SizeOrZero(source) != SizeOrZero(target))
+        CopyFileW(FsPath(source).c_str(), FsPath(target).c_str(), FALSE);
+}
+
+// Joined paths are not cut: an entry deeper than the classic limit is handled
+// under its full name in the long-path form (see FsPath).
+void CopyTree(const std::wstring& source, const std::wstring& target)
+{
+    // An empty text would mean the root of the current drive.
+    if (source.empty() || target.empty()) return;
+    WIN32_FIND_DATAW fd;
+    CFindHandle find(FindFirstFileW(FsPath(source + L"\\*").c_str(), &fd));
+    if (!find) return;
+    do {
+        if (IsDotEntry(fd.cFileName)) continue;
+        if (!IsFolder(target)) {
+            std::wstring parent = GetParentPath(target);
+            if (!IsFolder(parent)) CreateDirectoryChain(parent);
+            CreateDirectoryW(FsPath(target, DIRECTORY_PATH_LIMIT).c_str(), nullptr);
+        }
+        std::wstring s = source + L"\\" + fd.cFileName;
+        std::wstring t = target + L"\\" + fd.cFileName;
+        if (IsFolder(s)) CopyTree(s, t);
+        else CopyIfSizeDiffers(s, t);
+    } while (FindNextFileW(find.Get(), &fd));
+}
+
+bool DeleteTreeFiles(std::wstring& occupied, const std::wstring& folder)
+{
+    // An empty text would mean the root of the current drive: never empty that.
+    if (folder.empty()) return true;
+    WIN32_FIND_DATAW fd;
+    CFindHandle find(FindFirstFileW(FsPath(folder + L"\\*").c_str(), &fd));
+    if (!find) return true;
+    bool ok = true;
+    do {
+        if (IsDotEntry(fd.cFileName)) continue;
+        std::wstring child = folder + L"\\" + fd.cFileName;
+        if (IsFolder(child)) {
+            // Go on into the other folders after a failure: empty as much as we can.
+            bool sub = DeleteTreeFiles(occupied, child);
+            ok = ok && sub;
+        } else if (!DeleteFileW(FsPath(child).c_str())) {
+            ok = false;
+            size_t cut = child.find_last_of(L"/\\");
+            occupied = cut == std::wstring::npos ? child : child.substr(cut + 1);
+        }
+    } while (FindNextFileW(find.Get(), &fd));
+    return ok;
+}
+
+int DeleteTreeFilesWithRetries(const std::wstring& folder, std::wstring& occupied, bool& success)
+{
+    success = false;
+    for (int attempt = 1; attempt <= DELETE_ATTEMPTS; ++attempt) {
+        Sleep(DELETE_RETRY_WAIT_MS);
+        if (DeleteTreeFiles(occupied, folder)) {
+            success = true;
+            return attempt;
+        }
+    }
+    return DELETE_ATTEMPTS;
+}

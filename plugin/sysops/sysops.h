@@ -1,0 +1,60 @@
+#pragma once
+// File, process, registry and folder operations for the install scripts.
+#include <windows.h>
+#include <cstddef>
+#include <string>
+#include "version_text.h"
+
+constexpr size_t TARGET_ARG_SIZE = 1204;   // the target of CopyFileTo and CopyFolderTo
+constexpr size_t SYSOPS_ARG_SIZE = 260;    // the arguments of the process and cleaning exports
+constexpr size_t REG_NAME_SIZE = 255;      // a subkey name, terminator included
+constexpr int DELETE_ATTEMPTS = 5;
+constexpr DWORD DELETE_RETRY_WAIT_MS = 100;
+
+extern const wchar_t IME_FILE_NAME[];       // "VelkimeWubi.ime"
+extern const wchar_t CURL_FILE_NAME[];      // "libcurl.dll"
+extern const wchar_t SERVICE_PROCESS_NAME[];
+extern const wchar_t PRODUCT_KEY[];         // under HKEY_LOCAL_MACHINE
+extern const wchar_t VERSIONS_KEY[];        // under HKEY_CURRENT_USER
+extern const wchar_t DATA_FOLDER[];         // ends with a backslash
+
+// WOW64 file-system redirection; one saved state shared by both.
+void DisableRedirection();
+void RevertRedirection();
+
+// The system folder as the caller currently sees it (native while redirection is off).
+std::wstring SystemFolder();
+
+// Fills out (outSize characters, zero-filled by the caller) with the first free
+// "<path before its last dot><n>.tmp"; leaves it empty when the path has no dot
+// or the name would not fit.
+void MakeTempName(wchar_t* out, size_t outSize, const wchar_t* path);
+
+// Renames an existing file to its temporary name and has that deleted at restart.
+void SetAsideFile(const wchar_t* path);
+
+void CopyTree(const std::wstring& source, const std::wstring& target);
+void CopyIfSizeDiffers(const std::wstring& source, const std::wstring& target);
+
+// Deletes every file below folder, leaving the folders; answers false when a
+// file could not be deleted, with its name (no folder) in occupied.
+bool DeleteTreeFiles(std::wstring& occupied, const std::wstring& folder);
+
+// Up to DELETE_ATTEMPTS rounds of DeleteTreeFiles, each after a short wait.
+// Answers the number of rounds made; success tells whether the last one emptied
+// the tree.
+int DeleteTreeFilesWithRetries(const std::wstring& folder, std::wstring& occupied, bool& success);
+
+std::wstring GetParentPath(const std::wstring& path);
+void CreateDirectoryChain(const std::wstring& path);
+
+// The path as the file system calls need it: unchanged while it fits the
+// classic limit, else in the long-path form.
+std::wstring FsPath(const std::wstring& path, size_t limit = MAX_PATH);
+
+// Pops one argument into a buffer of n characters (cut to fit); empty when
+// nothing could be popped.
+std::wstring PopText(size_t n);
+
+// Ends the first running process whose file name equals name exactly.
+bool KillFirstProcessByName(const wchar_t* name);

@@ -1,0 +1,82 @@
+// Child process for the sysops tests.
+//   sysops_child.exe                 waits (the service stand-in), exits 7 after 30 s
+//   sysops_child.exe deletedir <folder> <none|visible|hidden> <held file or -> <exit marker>
+//       holds the file open without delete sharing, shows a topmost stand-in of the
+//       installer window, calls DeleteDirectory; exits 3 if it returns.
+#include <windows.h>
+#include <shellapi.h>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include "plugin/frame/frame.h"
+#include "support/nsis_host_standin.h"
+
+extern "C" {
+void __cdecl Init(NSIS_PARAMS);
+void __cdecl DeleteDirectory(NSIS_PARAMS);
+}
+
+namespace {
+const wchar_t INST_STANDIN_CLASS[] = L"QxSysopsInstStandIn";
+std::wstring g_strExitMarker;
+
+class CInstallerStandIn : public IWorkerWindow {
+public:
+    explicit CInstallerStandIn(HWND hwnd) : m_hwnd(hwnd) {}
+    HWND GetWorkerHwnd() const override { return m_hwnd; }
+private:
+    HWND m_hwnd;
+};
+
+void WriteExitMarker()
+{
+    HANDLE h = CreateFileW(g_strExitMarker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+}
+
+int DeleteDirMode(int argc, wchar_t** argv)
+{
+    if (argc < 6) return 2;
+    std::wstring folder = argv[2], window = argv[3], held = argv[4];
+    g_strExitMarker = argv[5];
+    atexit(WriteExitMarker);
+
+    HANDLE hHeld = INVALID_HANDLE_VALUE;
+    if (held != L"-") {
+        hHeld = CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (hHeld == INVALID_HANDLE_VALUE) return 4;
+    }
+
+    HWND hwnd = nullptr;
+    if (window != L"none") {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = INST_STANDIN_CLASS;
+        RegisterClassW(&wc);
+        hwnd = CreateWindowExW(WS_EX_TOPMOST, INST_STANDIN_CLASS, L"installer", WS_POPUP, 10, 10, 200, 100,
+                               nullptr, nullptr, wc.hInstance, nullptr);
+        if (!hwnd) return 5;
+        if (window == L"visible") ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+    }
+    CInstallerStandIn standIn(hwnd);
+    if (hwnd) g_pInstWnd = &standIn;
+
+    CNsisHostStandIn host;
+    host.Call(Init);
+    host.Push(folder);
+    host.Call(DeleteDirectory);
+    g_pInstWnd = nullptr;
+    if (hHeld != INVALID_HANDLE_VALUE) CloseHandle(hHeld);
+    return 3;
+}
+}
+
+int main()
+{
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (argv && argc >= 2 && std::wstring(argv[1]) == L"deletedir") return DeleteDirMode(argc, argv);
+    Sleep(30000);
+    return 7;
+}
