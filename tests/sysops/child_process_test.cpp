@@ -1,0 +1,206 @@
+// Exports that end processes, tried on real child processes: the service
+// process by name, and DeleteDirectory giving up with its message.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <tlhelp32.h>
+#include <string>
+#include <vector>
+#include "plugin/frame/frame.h"
+#include "plugin/sysops/sysops.h"
+#include "support/nsis_host_standin.h"
+#include "test_util.h"
+
+using namespace sysops_test;
+
+extern "C" {
+void __cdecl Init(NSIS_PARAMS);
+void __cdecl KillProcessFromName(NSIS_PARAMS);
+}
+
+namespace {
+std::wstring HelperExe() { return EnvPathForWine("QX_BINARY", L"\\tests\\sysops\\sysops_child.exe"); }
+
+struct CChild {
+    PROCESS_INFORMATION pi{};
+    bool Start(const std::wstring& exe, const std::wstring& args = L"")
+    {
+        STARTUPINFOW si{};
+        si.cb = sizeof(si);
+        std::wstring line = L"\"" + exe + L"\" " + args;
+        return CreateProcessW(exe.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+    }
+    bool Running() const { return pi.hProcess && WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT; }
+    DWORD ExitCode() const
+    {
+        DWORD code = DWORD(-1);
+        GetExitCodeProcess(pi.hProcess, &code);
+        return code;
+    }
+    ~CChild()
+    {
+        if (!pi.hProcess) return;
+        if (Running()) {
+            TerminateProcess(pi.hProcess, 99);
+            WaitForSingleObject(pi.hProcess, 5000);
+        }
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    }
+};
+
+int CountProcesses(const wchar_t* name)
+{
+    int n = 0;
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W e{};
+    e.dwSize = sizeof(e);
+    for (BOOL ok = Process32FirstW(snap, &e); ok; ok = Process32NextW(snap, &e))
+        if (wcscmp(e.szExeFile, name) == 0) ++n;
+    CloseHandle(snap);
+    return n;
+}
+
+bool WaitForProcessCount(const wchar_t* name, int n)
+{
+    for (int i = 0; i < 100; ++i) {
+        if (CountProcesses(name) == n) return true;
+        Sleep(50);
+    }
+    return false;
+}
+}
+
+TEST(ServiceProcess, OnlyTheFirstExactlyNamedProcessEnds)
+{
+    CScratch dir(L"service");
+    std::wstring exact = dir / L"a\\VelkimeService.exe", other = dir / L"b\\velkimeservice.exe";
+    MakeDirs(dir / L"a");
+    MakeDirs(dir / L"b");
+    ASSERT_TRUE(CopyFileW(HelperExe().c_str(), exact.c_str(), FALSE)) << GetLastError();
+    ASSERT_TRUE(CopyFileW(HelperExe().c_str(), other.c_str(), FALSE));
+
+    CChild lower;
+    ASSERT_TRUE(lower.Start(other));
+    ASSERT_TRUE(WaitForProcessCount(L"velkimeservice.exe", 1));
+    EXPECT_FALSE(KillFirstProcessByName(SERVICE_PROCESS_NAME));  // only a differently-cased one runs
+
+    CChild first, second;
+    ASSERT_TRUE(first.Start(exact));
+    ASSERT_TRUE(second.Start(exact));
+    ASSERT_TRUE(WaitForProcessCount(SERVICE_PROCESS_NAME, 2));
+
+    CNsisHostStandIn host;
+    host.Call(Init);
+    host.Push(L"untouched");
+    host.Call(KillProcessFromName);
+    EXPECT_EQ(host.PopOr(), L"untouched");
+
+    HANDLE both[] = {first.pi.hProcess, second.pi.hProcess};
+    DWORD w = WaitForMultipleObjects(2, both, FALSE, 5000);
+    ASSERT_TRUE(w == WAIT_OBJECT_0 || w == WAIT_OBJECT_0 + 1) << "neither process ended";
+    const CChild& ended = w == WAIT_OBJECT_0 ? first : second;
+    const CChild& left = w == WAIT_OBJECT_0 ? second : first;
+    EXPECT_EQ(ended.ExitCode(), 0u);
+    EXPECT_EQ(WaitForSingleObject(left.pi.hProcess, 300), DWORD(WAIT_TIMEOUT)) << "the second one ended too";
+    EXPECT_TRUE(lower.Running());
+}
+
+TEST(ServiceProcess, NoMatchAnswersFalse)
+{
+    EXPECT_FALSE(KillFirstProcessByName(L"no such process.exe"));
+}
+
+namespace {
+const wchar_t INST_STANDIN_CLASS[] = L"QxSysopsInstStandIn";
+
+struct CDialogSeen {
+    bool seen = false;
+    std::wstring text;
+    bool ownerless = false;
+    int topmost = -1;  // of the installer stand-in while the message shows; -1: no window
+};
+
+struct CBoxSearch { DWORD pid; HWND found; };
+
+BOOL CALLBACK MatchMessageBox(HWND h, LPARAM lp)
+{
+    auto* s = reinterpret_cast<CBoxSearch*>(lp);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(h, &owner);
+    wchar_t cls[32] = L"";
+    GetClassNameW(h, cls, 32);
+    if (owner == s->pid && wcscmp(cls, L"#32770") == 0 && IsWindowVisible(h)) {
+        s->found = h;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND FindMessageBox(DWORD pid)
+{
+    CBoxSearch s{pid, nullptr};
+    EnumWindows(MatchMessageBox, reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
+// Waits for the child to end, answering its message box (once) on the way.
+CDialogSeen RunToTheEnd(CChild& child)
+{
+    CDialogSeen d;
+    for (int i = 0; i < 300 && child.Running(); ++i) {
+        HWND box = d.seen ? nullptr : FindMessageBox(child.pi.dwProcessId);
+        if (box) {
+            d.seen = true;
+            wchar_t text[512] = L"";
+            GetDlgItemTextW(box, 0xFFFF, text, 512);
+            d.text = text;
+            d.ownerless = GetWindow(box, GW_OWNER) == nullptr;
+            HWND inst = FindWindowW(INST_STANDIN_CLASS, nullptr);
+            if (inst) d.topmost = (GetWindowLongW(inst, GWL_EXSTYLE) & WS_EX_TOPMOST) ? 1 : 0;
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+        }
+        Sleep(50);
+    }
+    return d;
+}
+}
+
+TEST(DeleteDirectoryChild, GivesUpWithTheMessageAndEndsTheProcess)
+{
+    enum Setup { MISSING, EMPTY_SUBFOLDERS, HELD_FILE };
+    struct Case { const char* what; Setup setup; const wchar_t* window; DWORD exitCode; int topmost; };
+    const Case cases[] = {
+        {"missing folder returns", MISSING, L"none", 3, -1},
+        {"only empty subfolders returns", EMPTY_SUBFOLDERS, L"none", 3, -1},
+        {"held file, no installer window", HELD_FILE, L"none", 0, -1},
+        {"held file, visible installer window leaves the topmost band", HELD_FILE, L"visible", 0, 0},
+        {"held file, hidden installer window is left as it is", HELD_FILE, L"hidden", 0, 1},
+    };
+    for (const auto& c : cases) {
+        CScratch dir(L"deletedir");
+        std::wstring folder = dir / L"product", held = L"-";
+        if (c.setup == EMPTY_SUBFOLDERS) MakeDirs(folder + L"\\a\\b");
+        if (c.setup == HELD_FILE) {
+            held = folder + L"\\bin\\held.bin";
+            ASSERT_TRUE(WriteFile(held, "busy"));
+            ASSERT_TRUE(WriteFile(folder + L"\\free.txt", "free"));
+        }
+        std::wstring marker = dir / L"exit_handlers_ran";
+        CChild child;
+        ASSERT_TRUE(child.Start(HelperExe(), L"deletedir \"" + folder + L"\" " + c.window + L" \"" + held + L"\" \"" +
+                                                 marker + L"\"")) << c.what;
+        CDialogSeen d = RunToTheEnd(child);
+        ASSERT_FALSE(child.Running()) << c.what << ": still running";
+        EXPECT_EQ(child.ExitCode(), c.exitCode) << c.what;
+        EXPECT_TRUE(Exists(marker)) << c.what << ": exit handlers did not run";
+        EXPECT_EQ(d.seen, c.setup == HELD_FILE) << c.what;
+        if (c.setup == HELD_FILE) {
+            EXPECT_EQ(d.text, L"当前held.bin被占用\n请关闭后重新安装") << c.what;
+            EXPECT_TRUE(d.ownerless) << c.what;
+            EXPECT_EQ(d.topmost, c.topmost) << c.what;
+            EXPECT_TRUE(Exists(held));
+            EXPECT_FALSE(Exists(folder + L"\\free.txt")) << c.what;
+        }
+        if (c.setup == EMPTY_SUBFOLDERS) { EXPECT_TRUE(IsDir(folder + L"\\a\\b")); }
+    }
+}
