@@ -2,7 +2,6 @@
 // CfgDataBak\regedit\Config.dat, restored into the fixed key.
 #include "cfgrelay/cfg_relay.h"
 #include <shlobj.h>
-#include <cwchar>
 #include <vector>
 #include "cfgrelay/cfg_handles.h"
 

@@ -219,3 +219,38 @@ CfgDll::~CfgDll()
 {
     if (h) FreeLibrary(h);
 }
+
+// Runs the stand-in caller in dist/ and answers its standard output.
+std::string RunCaller(const std::wstring& args, DWORD* exitCode)
+{
+    SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &sa, 0)) return "<no pipe>";
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = writeEnd;
+    si.hStdError = writeEnd;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    std::wstring exe = EnvPathForWine("QX_BINARY", L"\\standins\\cfgrelay_caller\\cfgrelay_caller.exe");
+    std::wstring cmd = L"\"" + exe + L"\" " + args;
+    std::wstring dist = EnvPathForWine("QX_DIST");
+    PROCESS_INFORMATION pi{};
+    BOOL started = CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, dist.c_str(), &si, &pi);
+    CloseHandle(writeEnd);
+    std::string out;
+    if (started) {
+        char buf[256];
+        DWORD got = 0;
+        while (ReadFile(readEnd, buf, sizeof(buf), &got, nullptr) && got) out.append(buf, got);
+        WaitForSingleObject(pi.hProcess, 30000);
+        GetExitCodeProcess(pi.hProcess, exitCode);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    } else {
+        out = "<not started: " + std::to_string(GetLastError()) + ">";
+    }
+    CloseHandle(readEnd);
+    return out;
+}

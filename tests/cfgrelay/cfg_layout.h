@@ -23,3 +23,7 @@ struct CfgDll {
     ~CfgDll();
     bool Ok() const { return h && load && unload; }
 };
+
+// Runs the stand-in caller with its working folder in dist/ (where it finds
+// the DLL by name) and answers what it printed.
+std::string RunCaller(const std::wstring& args, DWORD* exitCode);

@@ -1,5 +1,5 @@
 // Folder routines: the chain of parents, and where the user data root lies.
-#include "cfg_fixture.h"
+#include "cfg_layout.h"
 #include "cfgrelay/cfg_relay.h"
 
 class CfgFolders : public CfgRelayTest {};
@@ -45,4 +45,25 @@ TEST_F(CfgFolders, UserDataRootIsLocalLowWhenItExistsElseLocal)
     EXPECT_TRUE(ok);
     EXPECT_EQ(root, local);
     ASSERT_TRUE(IsFolder(local + L"Low"));
+}
+
+TEST_F(CfgFolders, UserDataRootIsRoamingBeforeVersion6)
+{
+    // Wine answers a program's version query with the version named for the
+    // program's file name; the stand-in caller is thus run on "XP".
+    const wchar_t* appKey = L"Software\\Wine\\AppDefaults\\cfgrelay_caller.exe";
+    HKEY h = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, appKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(h, L"Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"winxp"), 12);
+    RegCloseKey(h);
+    SetInstalledVersion(L"1.0.2.0");
+    WriteBytes(BackupDir() + L"\\file\\dict\\user.dic", Pattern(30));
+
+    DWORD code = 99;
+    std::string printed = RunCaller(L"unload 0", &code);
+    RegDeleteTreeW(HKEY_CURRENT_USER, appKey);
+    EXPECT_EQ(printed, "Cfg_UnloadingData(0) = -1\r\n");  // no Config.dat to restore
+    EXPECT_EQ(ReadBytes(AppDataDir() + L"\\VelkIme\\VelkIme\\dict\\user.dic"), Pattern(30));
+    EXPECT_FALSE(Exists(LocalDataDir() + L"Low\\VelkIme"));
 }

@@ -14,6 +14,9 @@ TEST_F(CfgGate, SaveCarriesWhatTheInstalledVersionAllows)
         bool channel, dict, registry;
         int result;
     };
+    // A text that would pass the gate if it were read, but is too long for
+    // the 100-unit buffer: no version.
+    const std::wstring overflows = L"1.0.1." + std::wstring(114, L'0');
     const Case cases[] = {
         {"mode 1", 1, L"1.0.1.890", L"1.0.1.890", true, false, false, false, -1},
         {"no version", 0, nullptr, L"1.0.1.890", true, false, false, false, -1},
@@ -26,6 +29,7 @@ TEST_F(CfgGate, SaveCarriesWhatTheInstalledVersionAllows)
         {"1.0.2", 0, L"1.0.2", L"1.0.2", true, false, true, true, 0},
         // The caller hears the registry step only, though the files moved.
         {"1.0.1.890 without Config", 0, L"1.0.1.890", L"1.0.1.890", false, true, true, false, -1},
+        {"120 units", 0, overflows.c_str(), overflows.c_str(), true, false, false, false, -1},
     };
     CfgDll dll;
     ASSERT_TRUE(dll.Ok());
