@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Draws the skin pictures and the window icon.
 
-usage: gen-skin-images.py SKIN_DIR ICON_FILE [--sheet PNG]
+usage: gen-skin-images.py SKIN_DIR ICON_FILE [--sheet PNG] [--preview PNG [--skins DIR]]
 
 Everything is drawn at 4x and reduced with an area filter on premultiplied
 alpha, so edges are smooth, 1-px borders on the 4x grid stay crisp and
@@ -222,20 +222,19 @@ def bk_inst_on():
 
 
 def bk_uninst():
+    # White texts run down to y 228 (the reasons, the feedback field, and the
+    # running and finish texts at 49,192), dark ones start at 282: the band
+    # ends between them.
     w, h = 498, 342
-    band = 176
+    band = 268
 
     def paint(p):
-        p.rect((0, 0, w, h), rgba(WHITE))
+        p.rect((0, 0, w, h), rgba(FOOTER))
         p.rect((0, 0, w, band), rgba(BAND))
         p.ellipse((330, -120, 560, 110), fill=rgba(WHITE, 16))
-        p.ellipse((-60, 120, 90, 270), fill=rgba(WHITE, 12))
-        p.rect((0, band, w, h), rgba(WHITE))
-        # frame of the feedback field (reasonEdit at 40,185 400 x 60)
-        p.framed((39, 184, 441, 246), 3, rgba(BORDER), rgba(WHITE))
-        # footer with the buttons
-        p.rect((0, 270, w, h), rgba(FOOTER))
-        p.rect((0, 270, w, 271), rgba(LINE))
+        p.ellipse((-70, 170, 110, 350), fill=rgba(WHITE, 12))
+        p.ellipse((446, 214, 462, 230), fill=rgba(WHITE, 30))
+        p.rect((0, band, w, h), rgba(FOOTER))
     return window_background(w, h, paint)
 
 
@@ -505,11 +504,177 @@ def contact_sheet(imgs, path):
     sheet.convert("RGB").save(path)
 
 
+# ---------------------------------------------------------------- previews
+
+def _nums(v):
+    return [int(x) for x in v.split(",")]
+
+
+def _image_items(v):
+    """An image text: a bare entry name or key='value' items."""
+    if "=" not in v:
+        return {"file": v}
+    out = {}
+    for part in v.split("' "):
+        if "='" in part:
+            k, val = part.split("='", 1)
+            out[k.strip()] = val.rstrip("'")
+    return out
+
+
+def _draw_image(canvas, imgs, value, box, cut=None):
+    items = _image_items(value)
+    im = imgs.get(items.get("file"))
+    if im is None:
+        return
+    l, t, r, b = box
+    if "source" in items:
+        im = im.crop(tuple(_nums(items["source"])))
+    if cut is not None:
+        im = im.crop((0, 0, max(cut, 1), im.height))
+    if "dest" in items:
+        dl, dt, dr, db = _nums(items["dest"])
+        l, t, r, b = l + dl, t + dt, l + dr, t + db
+    if r - l <= 0 or b - t <= 0:
+        return
+    if im.size != (r - l, b - t):
+        im = im.resize((r - l, b - t), Image.LANCZOS)
+    canvas.alpha_composite(im, (l, t))
+
+
+def _colour(v, default=(0, 0, 0, 255)):
+    if not v:
+        return default
+    v = v.lstrip("#")
+    if len(v) == 6:
+        return (int(v[0:2], 16), int(v[2:4], 16), int(v[4:6], 16), 255)
+    return (int(v[2:4], 16), int(v[4:6], 16), int(v[6:8], 16), int(v[0:2], 16))
+
+
+def preview(skin_dir, imgs, xml_name, shown=None, selected=None, progress=None, attrs=None):
+    """Draws the window roughly as the toolkit will: pictures, texts, initial visibility."""
+    import xml.etree.ElementTree as ET
+    shown, selected = shown or {}, selected or {}
+    root = ET.parse(os.path.join(skin_dir, xml_name)).getroot()
+    for e in root.iter():
+        for k, v in (attrs or {}).get(e.get("name"), {}).items():
+            e.set(k, v)
+    w, h = _nums(root.get("size"))
+    fonts = [(int(f.get("size")), f.get("bold") == "true") for f in root.findall("Font")]
+    canvas = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    d = ImageDraw.Draw(canvas)
+
+    def visible(e):
+        return shown.get(e.get("name"), e.get("visible", "true") == "true")
+
+    def text(e, box, default_align):
+        raw = e.get("text") or ""
+        underline = "<u>" in raw
+        t = raw.replace("<u>", "").replace("</u>", "")
+        if not t:
+            return
+        size, bold = fonts[int(e.get("font", "0"))]
+        f = ImageFont.truetype(FONT_FILE, size)
+        pl, pt, pr, pb = _nums(e.get("textpadding", "0,0,0,0"))
+        l, tp, r, b = box[0] + pl, box[1] + pt, box[2] - pr, box[3] - pb
+        align = e.get("align", default_align)
+        tw = d.textlength(t, font=f)
+        x = {"left": l, "right": r - tw, "center": (l + r - tw) / 2}[align]
+        y = (tp + b) / 2
+        col = _colour(e.get("textcolor"))
+        d.text((x, y), t, font=f, fill=col, anchor="lm", stroke_width=1 if bold else 0, stroke_fill=col)
+        if underline:
+            d.line((x, y + size / 2, x + tw, y + size / 2), fill=col, width=1)
+
+    def walk(parent, ox, oy):
+        for e in parent:
+            if e.tag == "Font" or not visible(e):
+                continue
+            if e.get("float") == "true":
+                l, t = _nums(e.get("pos"))[:2]
+                cw, ch = int(e.get("width", w)), int(e.get("height", h))
+            elif parent is root:
+                l, t, cw, ch = 0, 0, w, h  # the root layout takes the client area
+            else:
+                l, t, cw, ch = 0, 0, int(e.get("width", w)), int(e.get("height", h))
+            box = (ox + l, oy + t, ox + l + cw, oy + t + ch)
+            if e.get("bkcolor"):
+                d.rectangle((box[0], box[1], box[2] - 1, box[3] - 1), fill=_colour(e.get("bkcolor")))
+            if e.get("bkimage"):
+                _draw_image(canvas, imgs, e.get("bkimage"), box)
+            if e.tag == "Option" and selected.get(e.get("name"), e.get("selected") == "true"):
+                _draw_image(canvas, imgs, e.get("selectedimage", ""), box)
+            elif e.get("normalimage"):
+                _draw_image(canvas, imgs, e.get("normalimage"), box)
+            if e.tag == "Progress" and e.get("foreimage"):
+                _draw_image(canvas, imgs, e.get("foreimage"), box, cut=(progress or 0) * 443 // 100)
+            if e.tag in ("Label", "Button", "Option", "RichEdit"):
+                text(e, box, "center" if e.tag == "Button" else "left")
+            walk(e, box[0], box[1])
+
+    walk(root, 0, 0)
+    return canvas
+
+
+_RUNNING_HIDES = ("WordDisappear", "Conflict", "Slow", "NotFriendly", "WordWrong", "otherReason",
+                  "btnUninstall", "btnUseContinue", "ckDeletePersonalConfig", "reasonEdit")
+# title, skin, visibility changes, selection changes, progress, attribute changes
+PREVIEWS = [
+    ("installer, start", "InputSettingInst.xml", {}, {}, None, {"btnCustom": {"bkimage": "btnCustomDown.png"}}),
+    ("installer, custom view", "InputSettingInst.xml",
+     {"lbInstPath": True, "comSelectPath": True, "edtSetInstallPath": True, "lbInstallNote": True,
+      "btnLicense": True, "ckSetDefaultInput": False}, {}, None,
+     {"btnCustom": {"bkimage": "btnCustomUp.png"}, "btnCustomShow": {"text": "返回"}}),
+    ("installer, installing 60%", "InputSettingInst.xml", {"pageStart": False, "pageInstallOn": True}, {}, 60,
+     {"lbProgInstallStep": {"text": "60%"}}),
+    ("installer, finish", "InputSettingInst.xml",
+     {"lbBk": False, "lbImage": False, "btnInstallNow": False, "ckSetDefaultInput": False, "btnCustom": False,
+      "btnCustomShow": False, "lbFinishBk": True, "btnInstallFinish": True}, {}, None, {}),
+    ("uninstaller, start", "InputSettingUninst.xml", {}, {"Slow": True, "otherReason": True}, None, {}),
+    ("uninstaller, running 40%", "InputSettingUninst.xml",
+     dict({n: False for n in _RUNNING_HIDES}, lbInstallOn=True, prgInstall=True), {}, 40,
+     {"lbImage": {"bkimage": "lb_sad.png"},
+      "lbImageText": {"pos": "49,192,0,0", "align": "center", "font": "2", "text": "轻松快捷，智能的输入体验正在离你远去！"}}),
+    ("uninstaller, finished", "InputSettingUninst.xml",
+     dict({n: False for n in _RUNNING_HIDES}, btnUnnstallFinish=True), {}, None,
+     {"lbImage": {"bkimage": "lb_finish.png"},
+      "lbImageText": {"pos": "49,192,0,0", "align": "center", "font": "2", "text": "卸载完成，期待与你再次相见！"}}),
+    ("message box, question", "ComboxInputSettingInst.xml", {"btnOnlyOk": False}, {}, None,
+     {"lbTipInfo": {"text": "检测到已安装本输入法，是否继续？"}}),
+    ("message box, notice", "ComboxInputSettingInst.xml", {"btnOk": False, "btnCancel": False}, {}, None,
+     {"lbTipLogo": {"pos": "99,60,0,0"}, "lbTipInfo": {"pos": "134,70,0,0", "width": "140", "text": "您输入的路径不合法。"}}),
+]
+
+
+def preview_sheet(skin_dir, imgs, path):
+    shots = [(p[0], preview(skin_dir, imgs, *p[1:])) for p in PREVIEWS]
+    pad, cols = 24, 2
+    cell_w = max(im.width for _, im in shots) + pad
+    cell_h = max(im.height for _, im in shots) + pad + 18
+    rows = (len(shots) + cols - 1) // cols
+    sheet = Image.new("RGBA", (cols * cell_w + pad, rows * cell_h + pad), (0, 0, 0, 255))
+    # a desktop-like backdrop shows the shadows and the shaped edges
+    top, bottom = (86, 104, 128), (58, 72, 94)
+    d = ImageDraw.Draw(sheet)
+    for y in range(sheet.height):
+        k = y / max(sheet.height - 1, 1)
+        d.line((0, y, sheet.width, y), fill=tuple(int(a + (b - a) * k) for a, b in zip(top, bottom)) + (255,))
+    label = ImageFont.truetype(FONT_FILE, 13)
+    for i, (title, im) in enumerate(shots):
+        x, y = pad + (i % cols) * cell_w, pad + (i // cols) * cell_h
+        d.text((x, y), title, font=label, fill=(235, 240, 248, 255))
+        sheet.alpha_composite(im, (x, y + 18))
+    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+    sheet.convert("RGB").save(path)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("skin_dir")
     ap.add_argument("icon_file")
-    ap.add_argument("--sheet")
+    ap.add_argument("--sheet", help="contact sheet of the pictures")
+    ap.add_argument("--preview", help="the windows drawn from the skins, in their main states")
+    ap.add_argument("--skins", help="folder of the skin XML files for --preview (default: SKIN_DIR)")
     a = ap.parse_args()
     imgs = build_all()
     os.makedirs(a.skin_dir, exist_ok=True)
@@ -520,6 +685,8 @@ def main():
     write_icon(a.icon_file)
     if a.sheet:
         contact_sheet(imgs, a.sheet)
+    if a.preview:
+        preview_sheet(a.skins or a.skin_dir, imgs, a.preview)
     print(f"{len(imgs)} pictures, icon of {len(ICON_SIZES)} sizes")
     return 0
 

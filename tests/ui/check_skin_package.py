@@ -4,9 +4,10 @@
   check_skin_package.py zip ARCHIVE
       Python's zipfile reads the archive: exactly the 41 entries, flat,
       deflate, no encryption, no comment, every CRC right.
-  check_skin_package.py images GENERATOR SKIN_DIR ICON
+  check_skin_package.py images GENERATOR SKIN_DIR ICON [SCREENS_DIR]
       Re-runs the picture generator into a temporary folder and compares its
-      output with the committed pictures by size, mode and alpha use.
+      output with the committed pictures by size, mode and alpha use; with
+      SCREENS_DIR, also leaves the contact sheet and the window previews there.
 """
 import os
 import struct
@@ -66,10 +67,14 @@ def image_facts(im):
     return {"size": im.size, "mode": im.mode, "see_through": lo < 255, "visible": hi >= 128}
 
 
-def check_images(generator, skin_dir, icon):
+def check_images(generator, skin_dir, icon, screens=None):
     with tempfile.TemporaryDirectory() as tmp:
         out_dir, out_icon = os.path.join(tmp, "skin"), os.path.join(tmp, "setup.ico")
-        subprocess.run([sys.executable, generator, out_dir, out_icon], check=True, stdout=subprocess.DEVNULL)
+        cmd = [sys.executable, generator, out_dir, out_icon]
+        if screens:
+            cmd += ["--sheet", os.path.join(screens, "skin-pictures.png"),
+                    "--preview", os.path.join(screens, "skin-preview.png"), "--skins", skin_dir]
+        subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL)
         made = sorted(os.listdir(out_dir))
         check(made == sorted(IMAGES), f"generator made {made}")
         for name, size in IMAGES.items():
@@ -90,7 +95,7 @@ def check_images(generator, skin_dir, icon):
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "zip":
         check_zip(sys.argv[2])
-    elif len(sys.argv) == 5 and sys.argv[1] == "images":
+    elif len(sys.argv) in (5, 6) and sys.argv[1] == "images":
         check_images(*sys.argv[2:])
     else:
         print(__doc__.strip(), file=sys.stderr)
