@@ -395,3 +395,28 @@ TEST(ZipArchive, AcceptsAnArchiveCommentThatRunsToTheEnd)
     ASSERT_TRUE(archive.Open(zip.data(), zip.size()));
     EXPECT_EQ(archive.EntryCount(), 4u);
 }
+
+TEST(ZipArchive, DataDescriptorEntriesTakeTheDirectoryValues)
+{
+    // Streaming writers leave CRC and sizes zero in the local header (flag 3)
+    // and put them after the data; the directory then is the only source.
+    Layout lay;
+    Bytes zip = BuildZip(BaseEntries(), &lay);
+    for (size_t i : {size_t(0), size_t(1)}) {
+        Put16(zip, lay.central[i] + C_FLAGS, 0x0008);
+        Put16(zip, lay.local[i] + L_FLAGS, 0x0008);
+        Put32(zip, lay.local[i] + L_CRC, 0);
+        Put32(zip, lay.local[i] + L_PACKED, 0);
+        Put32(zip, lay.local[i] + L_SIZE, 0);
+    }
+    CZipArchive archive;
+    ASSERT_TRUE(archive.Open(zip.data(), zip.size()));
+    Bytes out;
+    EXPECT_TRUE(archive.Extract("a.xml", out));
+    EXPECT_EQ(std::string(out.begin(), out.end()), BaseEntries()[0].content);
+    EXPECT_TRUE(archive.Extract("b.txt", out));
+
+    // Values that are given must still agree.
+    Put32(zip, lay.local[1] + L_SIZE, 7);
+    EXPECT_FALSE(archive.Open(zip.data(), zip.size()));
+}
