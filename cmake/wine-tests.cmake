@@ -3,7 +3,7 @@
 set(QX_WINE_DIR "${CMAKE_BINARY_DIR}/wine")
 set(QX_RUNNER "${CMAKE_SOURCE_DIR}/scripts/wine-test.sh")
 set(QX_TEMPLATE_SCRIPT "${CMAKE_SOURCE_DIR}/scripts/wine-template.sh")
-set(QX_SCREENS "${CMAKE_BINARY_DIR}/screens")
+set(QX_SCREENS "${CMAKE_SOURCE_DIR}/build/screens")  # one place to look at every window state
 
 set(GTEST_SRC /usr/src/googletest)
 if(EXISTS ${GTEST_SRC}/CMakeLists.txt)
