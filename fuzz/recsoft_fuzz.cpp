@@ -1,0 +1,57 @@
+// Any bytes as a catalogue file: no crash, no over-read, no runaway time or
+// memory, and every decoded text is well-formed for this wchar_t width.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include "plugin/recsoft/rec_soft_document.h"
+
+namespace {
+
+void CheckText(const std::wstring& s)
+{
+    for (size_t i = 0; i < s.size(); ++i) {
+        const uint32_t c = uint32_t(s[i]);
+        if (sizeof(wchar_t) == 2) {
+            if (c >= 0xD800 && c <= 0xDBFF) {  // a high surrogate needs a low one
+                if (i + 1 >= s.size() || uint32_t(s[i + 1]) < 0xDC00 || uint32_t(s[i + 1]) > 0xDFFF) abort();
+                ++i;
+            } else if (c >= 0xDC00 && c <= 0xDFFF) {
+                abort();
+            }
+        } else if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || c == 0) {
+            abort();
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    // An exact-size heap copy so ASan sees any read past the end.
+    char* copy = static_cast<char*>(malloc(size ? size : 1));
+    if (size) memcpy(copy, data, size);
+    size_t asked = 0;
+    InstalledTest oddInstalled = [&](const RegRule& reg, int32_t id) {
+        ++asked;
+        CheckText(reg.first);
+        CheckText(reg.second);
+        return (id & 1) != 0;
+    };
+    RecSoftDocument doc;
+    if (ParseRecSoftDocument(copy, size, oddInstalled, doc)) {
+        if (doc.products.size() > asked) abort();
+        CheckText(doc.ruleVersion);
+        for (const RecSoftInfo& p : doc.products) {
+            if (p.SoftId & 1) abort();  // the installed test said drop
+            for (const std::wstring* s : {&p.Version, &p.FileName, &p.URL, &p.Verification, &p.SoftName})
+                CheckText(*s);
+        }
+    }
+    // The decoder alone, over the raw bytes as one NUL-ended text.
+    std::string text(copy, size);
+    CheckText(Utf8ToWide(text.c_str()));
+    (void)ParseDecimal(text.c_str());
+    free(copy);
+    return 0;
+}
