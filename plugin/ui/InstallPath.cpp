@@ -1,0 +1,96 @@
+#include "InstallPath.h"
+#include <shlobj.h>
+#include <memory>
+
+namespace {
+
+typedef BOOL(WINAPI* IsWow64ProcessFn)(HANDLE, PBOOL);
+
+// The new-style folder browser needs OLE on the calling thread; the host may
+// have set it up already, in which case this is a counted no-op.
+class COleApartment {
+public:
+    COleApartment() : m_bInit(SUCCEEDED(OleInitialize(nullptr))) {}
+    ~COleApartment() { if (m_bInit) OleUninitialize(); }
+    COleApartment(const COleApartment&) = delete;
+    COleApartment& operator=(const COleApartment&) = delete;
+private:
+    bool m_bInit;
+};
+
+struct CoTaskMemDeleter {
+    void operator()(ITEMIDLIST* p) const { CoTaskMemFree(p); }
+};
+
+}  // namespace
+
+int QueryWow64()
+{
+    HMODULE hKernel = GetModuleHandleW(L"kernel32");
+    if (!hKernel)
+        return 0;
+    auto pfn = reinterpret_cast<IsWow64ProcessFn>(
+        reinterpret_cast<void*>(GetProcAddress(hKernel, "IsWow64Process")));
+    if (!pfn)
+        return 0;
+    BOOL bWow64 = FALSE;
+    if (!pfn(GetCurrentProcess(), &bWow64))
+        return 0;
+    return bWow64;
+}
+
+std::wstring QueryShellFolder(int csidl)
+{
+    wchar_t buf[DEFAULT_PATH_SIZE] = {};
+    if (!SHGetSpecialFolderPathW(nullptr, buf, csidl, TRUE))
+        return std::wstring();
+    buf[DEFAULT_PATH_SIZE - 1] = L'\0';
+    return buf;
+}
+
+std::wstring DefaultInstallPath()
+{
+    return DefaultInstallPathFrom(QueryWow64(), QueryShellFolder);
+}
+
+void CreatePathChain(const std::wstring& path)
+{
+    for (const std::wstring& folder : PathChainFolders(path))
+        CreateDirectoryW(folder.c_str(), nullptr);
+}
+
+bool ValidateInstallPathText(const std::wstring& text)
+{
+    if (text.empty() || !HasDrivePathForm(text))
+        return false;
+    CreatePathChain(text);
+    return GetFileAttributesW(text.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::wstring GetDriveLetters()
+{
+    wchar_t buf[DRIVE_STRINGS_SIZE] = {};
+    DWORD n = GetLogicalDriveStringsW(DRIVE_STRINGS_SIZE, buf);
+    // An answer larger than the room means nothing was written.
+    if (n == 0 || n > DRIVE_STRINGS_SIZE)
+        return std::wstring();
+    return DriveLettersFromStrings(buf, DRIVE_STRINGS_SIZE);
+}
+
+bool BrowseForInstallFolder(HWND hwndOwner, std::wstring& chosen)
+{
+    COleApartment ole;
+    BROWSEINFOW bi = {};
+    bi.hwndOwner = hwndOwner;
+    bi.pidlRoot = nullptr;  // the desktop
+    bi.lpszTitle = L"请选择路径";
+    bi.ulFlags = BIF_RETURNONLYFSDIRS | BIF_EDITBOX | BIF_NEWDIALOGSTYLE;  // 0x51
+    std::unique_ptr<ITEMIDLIST, CoTaskMemDeleter> pidl(SHBrowseForFolderW(&bi));
+    if (!pidl)
+        return false;
+    wchar_t path[MAX_PATH] = {};
+    if (!SHGetPathFromIDListW(pidl.get(), path) || path[0] == L'\0')
+        return false;
+    chosen = path;
+    return true;
+}

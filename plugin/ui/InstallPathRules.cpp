@@ -1,0 +1,79 @@
+#include "InstallPathRules.h"
+
+std::wstring DefaultInstallPathFrom(int nWow64, const std::function<std::wstring(int)>& folder)
+{
+    // A 32-bit process on 64-bit Windows is shown the 32-bit folder under the
+    // plain number already; elsewhere the x86 number may come back empty.
+    std::wstring base;
+    if (nWow64 == 1) {
+        base = folder(CSIDL_PROGRAM_FILES_ID);
+    } else {
+        base = folder(CSIDL_PROGRAM_FILESX86_ID);
+        if (base.empty())
+            base = folder(CSIDL_PROGRAM_FILES_ID);
+    }
+    return BuildDefaultInstallPath(base);
+}
+
+std::wstring BuildDefaultInstallPath(const std::wstring& folder)
+{
+    std::wstring path = folder;
+    if (path.empty() || path.back() != L'\\')
+        path += L'\\';
+    path += L"VelkIme";
+    path += L"\\VelkImeWubi";
+    if (path.size() > DEFAULT_PATH_SIZE - 1)
+        path.resize(DEFAULT_PATH_SIZE - 1);
+    return path;
+}
+
+bool HasDrivePathForm(const std::wstring& text)
+{
+    return text.size() >= 3 && text[1] == L':' && text[2] == L'\\';
+}
+
+std::vector<std::wstring> PathChainFolders(const std::wstring& path)
+{
+    std::wstring full = path;
+    if (full.empty() || full.back() != L'\\')
+        full += L'\\';
+    std::vector<std::wstring> folders;
+    for (size_t i = 0; i < full.size(); ++i) {
+        if (full[i] == L'\\')
+            folders.push_back(full.substr(0, i));
+    }
+    return folders;
+}
+
+std::wstring DriveLettersFromStrings(const wchar_t* buf, size_t n)
+{
+    std::wstring letters;
+    size_t i = 0;
+    while (i < n && buf[i] != L'\0') {
+        letters += buf[i];
+        while (i < n && buf[i] != L'\0')
+            ++i;
+        ++i;  // past the string's NUL
+    }
+    return letters;
+}
+
+wchar_t FlipLetterCase(wchar_t c)
+{
+    return c >= L'a' ? static_cast<wchar_t>(c - 32) : static_cast<wchar_t>(c + 32);
+}
+
+bool CheckDriveLetterText(std::wstring& text, const std::wstring& letters)
+{
+    if (text.empty())
+        return false;
+    if (letters.find(text[0]) == std::wstring::npos)
+        text[0] = FlipLetterCase(text[0]);
+    return letters.find(text[0]) != std::wstring::npos;
+}
+
+bool IsInDropDownHitArea(long left, long top, long right, long bottom, long x, long y)
+{
+    (void)left;
+    return x >= right - 25 && x < right - 5 && y >= top + 5 && y < bottom - 5;
+}
