@@ -124,7 +124,23 @@ bool CRecSoftConfig::GetSoftInfo(unsigned int index, RecSoftInfo& info) const
 
 bool CRecSoftConfig::IsUnchanged(const RecSoftInfo& record) const
 {
-    return m_oldKeys.count(std::make_tuple(record.SoftId, record.Size, record.Version)) != 0;
+    if (m_nIndexed == oldProducts.size())
+        return m_oldKeys.count(std::make_tuple(record.SoftId, record.Size, record.Version)) != 0;
+    for (const RecSoftInfo& old : oldProducts)
+        if (old.SoftId == record.SoftId && old.Size == record.Size && old.Version == record.Version) return true;
+    return false;
+}
+
+void CRecSoftConfig::IndexOldProducts()
+{
+    if (m_nIndexed > oldProducts.size()) {  // the list was emptied from outside
+        m_oldKeys.clear();
+        m_nIndexed = 0;
+    }
+    for (; m_nIndexed < oldProducts.size(); ++m_nIndexed) {
+        const RecSoftInfo& p = oldProducts[m_nIndexed];
+        m_oldKeys.emplace(p.SoftId, p.Size, p.Version);
+    }
 }
 
 bool CRecSoftConfig::Load(const wchar_t* pszFileName, bool bNew)
@@ -137,17 +153,14 @@ bool CRecSoftConfig::Load(const wchar_t* pszFileName, bool bNew)
     if (!ParseRecSoftDocument(bytes.data(), bytes.size(), IsInstalled, doc)) return false;
 
     std::vector<RecSoftInfo>& list = bNew ? newProducts : oldProducts;
-    // Everything that can fail comes first, so a failure leaves the instance as it was.
+    // Everything that can fail comes first, so a failure leaves the lists as they were.
     list.reserve(list.size() + doc.products.size());
-    decltype(m_oldKeys) keys;
     if (bNew) {
+        IndexOldProducts();
         for (RecSoftInfo& p : doc.products) p.unchanged = IsUnchanged(p);
-    } else {
-        for (const RecSoftInfo& p : doc.products) keys.emplace(p.SoftId, p.Size, p.Version);
     }
     list.insert(list.end(), std::make_move_iterator(doc.products.begin()),
                 std::make_move_iterator(doc.products.end()));
-    m_oldKeys.merge(keys);
     if (doc.bHasRuleVersion) (bNew ? newRuleVersion : oldRuleVersion).swap(doc.ruleVersion);
     return true;
 }

@@ -130,7 +130,9 @@ public:
 
 private:
     bool Load(const wchar_t* pszFileName, bool bNew);
-    // (SoftId, Size, Version) of every old product, so that a load stays
-    // linear in the size of both files.
+    void IndexOldProducts();
+    // (SoftId, Size, Version) of oldProducts[0, m_nIndexed), so that a load
+    // stays linear in the size of both files.
     std::set<std::tuple<int32_t, int32_t, std::wstring>> m_oldKeys;
+    size_t m_nIndexed = 0;
 };

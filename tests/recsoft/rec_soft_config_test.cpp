@@ -181,12 +181,44 @@ TEST_F(RecSoftConfig, UnchangedMeansSameIdExactVersionAndSizeAmongKeptOldProduct
         EXPECT_EQ(config.newProducts[i].unchanged, expected[i].unchanged) << ToUtf8(expected[i].name);
     }
     for (const RecSoftInfo& p : config.oldProducts) EXPECT_FALSE(p.unchanged);
+    // A second round sees the grown old list the same way.
+    ASSERT_TRUE(config.LoadOldConfig());
+    ASSERT_TRUE(config.LoadNewConfig());
+    ASSERT_EQ(config.newProducts.size(), 12u);
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(config.newProducts[6 + i].unchanged, expected[i].unchanged) << ToUtf8(expected[i].name);
 
     // Against an empty old list nothing is unchanged: the new file first.
     CRecSoftConfig reversed;
     ASSERT_TRUE(reversed.LoadNewConfig());
     ASSERT_TRUE(reversed.LoadOldConfig());
     for (const RecSoftInfo& p : reversed.newProducts) EXPECT_FALSE(p.unchanged) << ToUtf8(p.SoftName);
+}
+
+TEST(RecSoftConfigUnchanged, RuleOverTheOldList)
+{
+    auto record = [](int32_t id, const wchar_t* version, int32_t size) {
+        RecSoftInfo r;
+        r.SoftId = id;
+        r.Version = version;
+        r.Size = size;
+        return r;
+    };
+    CRecSoftConfig config;
+    EXPECT_FALSE(config.IsUnchanged(record(0, L"", 0))) << "empty old list";
+    config.oldProducts.push_back(record(40, L"1.0-RC", 100));
+    config.oldProducts.push_back(record(41, L"", 0));
+    const struct { RecSoftInfo r; bool expected; const char* name; } cases[] = {
+        {record(40, L"1.0-RC", 100), true, "same"},
+        {record(40, L"1.0-rc", 100), false, "version letter case"},
+        {record(40, L"1.0-RC ", 100), false, "version with a blank"},
+        {record(40, L"1.0-RC", 101), false, "size"},
+        {record(42, L"1.0-RC", 100), false, "id"},
+        {record(41, L"", 0), true, "same, all empty"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(config.IsUnchanged(c.r), c.expected) << c.name;
+    config.oldProducts.clear();
+    EXPECT_FALSE(config.IsUnchanged(record(40, L"1.0-RC", 100))) << "emptied again";
 }
 
 TEST_F(RecSoftConfig, NewFileMissingWhileTheOldOneExists)
@@ -307,6 +339,19 @@ TEST_F(RecSoftConfig, PathsBeyondTheAnsiFieldAreNotLoaded)
         EXPECT_EQ(config.LoadNewConfig(), total < REC_SOFT_ANSI_PATH_SIZE) << total;
         EXPECT_EQ(config.newProducts.size(), total < REC_SOFT_ANSI_PATH_SIZE ? 3u : 0u) << total;
     }
+}
+
+TEST_F(RecSoftConfig, OpensTheFileByItsWidePath)
+{
+    // Characters outside the ANSI code page still name the file we open.
+    const std::wstring app = m_appData / L"用户\u00E9\U0001F600";
+    CScratchDir appDir(app);
+    CScopedEnv env(L"APPDATA", app.c_str());
+    CreateDirectoryW((app + L"\\QXRecSoft").c_str(), nullptr);
+    ASSERT_TRUE(WriteBytes(app + L"\\QXRecSoft\\RecSofts.xml", ReadFixture("other_element.xml")));
+    CRecSoftConfig config;
+    EXPECT_TRUE(config.LoadNewConfig()) << "code page " << GetACP();
+    EXPECT_EQ(config.newProducts.size(), 3u);
 }
 
 TEST(ExpandPathTest, ExpandsOrAnswersTheTextUnchanged)
