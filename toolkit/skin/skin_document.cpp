@@ -1,0 +1,62 @@
+#include "skin_document.h"
+#include "skin_values.h"
+#include "toolkit/xml/safe_xml.h"
+
+namespace toolkit {
+namespace {
+
+SkinAttributes ReadAttributes(const TiXmlElement* e) {
+    SkinAttributes attrs;
+    for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next())
+        attrs.emplace_back(Utf8ToWide(a->Name()), Utf8ToWide(a->Value()));
+    return attrs;
+}
+
+void ReadFont(const SkinAttributes& attrs, SkinFont& font) {
+    for (const auto& [name, value] : attrs) {
+        if (name == L"name") font.name = value;
+        else if (name == L"size") { long v; if (ParseInt(value, v) && v > 0) font.size = v; }
+        else if (name == L"bold") ParseBool(value, font.bold);
+        else if (name == L"underline") ParseBool(value, font.underline);
+        else if (name == L"italic") ParseBool(value, font.italic);
+    }
+}
+
+void ReadChildren(const TiXmlElement* parent, std::vector<SkinNode>& out) {
+    for (const TiXmlElement* e = parent->FirstChildElement(); e; e = e->NextSiblingElement()) {
+        SkinNode node;
+        node.tag = Utf8ToWide(e->Value());
+        node.attributes = ReadAttributes(e);
+        ReadChildren(e, node.children);  // depth bounded by ParseXmlSafely
+        out.push_back(std::move(node));
+    }
+}
+
+}  // namespace
+
+bool ParseSkinDocument(const uint8_t* data, size_t size, SkinDocument& out) {
+    TiXmlDocument doc;
+    if (!data || !ParseXmlSafely(reinterpret_cast<const char*>(data), size, doc, TIXML_ENCODING_UTF8))
+        return false;
+    const TiXmlElement* root = doc.RootElement();
+    if (!root || std::string(root->Value()) != "Window") return false;
+    SkinDocument result;
+    result.window = ReadAttributes(root);
+    for (const TiXmlElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
+        if (std::string(e->Value()) == "Font") {
+            SkinFont font;
+            ReadFont(ReadAttributes(e), font);
+            result.fonts.push_back(font);
+            continue;
+        }
+        SkinNode node;
+        node.tag = Utf8ToWide(e->Value());
+        node.attributes = ReadAttributes(e);
+        ReadChildren(e, node.children);
+        result.controls.push_back(std::move(node));
+    }
+    out = std::move(result);
+    return true;
+}
+
+}  // namespace toolkit
