@@ -26,7 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 3: ParseBool(s, b); break;
     case 4: ParseAlign(s, align); break;
     case 5:
-        if (ParseImageDescriptor(s, image) && image.file.empty()) __builtin_trap();
+        // Only a blank text reads as "no image".
+        if (ParseImageDescriptor(s, image) && image.file.empty() &&
+            s.find_first_not_of(L" \t\r\n") != std::wstring::npos)
+            __builtin_trap();
         break;
     case 6: ParseMarkup(s); break;
     case 7: ParseInt(s, v); WideToUtf8(s); break;

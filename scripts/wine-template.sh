@@ -13,6 +13,9 @@ for face in "微软雅黑" "Microsoft YaHei"; do
   reg 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /t REG_SZ /d "WenQuanYi Micro Hei"
   reg 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' /v "$face" /t REG_SZ /d "WenQuanYi Micro Hei"
 done
+# Xvfb runs no window manager: without this, every destroyed captioned window
+# waits two seconds for one to acknowledge the unmap.
+reg 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N
 # A crash must fail the test, not wait for someone to close a dialog.
 reg 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0
 reg 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /t REG_SZ /d 1

@@ -84,6 +84,9 @@ struct Api {
     Status(WINAPI* GdipCreatePen1)(DWORD, float, int, GpPen**);
     Status(WINAPI* GdipDeletePen)(GpPen*);
     Status(WINAPI* GdipDrawLineI)(GpGraphics*, GpPen*, INT, INT, INT, INT);
+    Status(WINAPI* GdipStringFormatGetGenericTypographic)(GpStringFormat**);
+    Status(WINAPI* GdipCloneStringFormat)(const GpStringFormat*, GpStringFormat**);
+    Status(WINAPI* GdipFlush)(GpGraphics*, int);
 };
 
 // The API of the system folder's gdiplus.dll, or null when it cannot be had.

@@ -1,0 +1,220 @@
+#include "window_driver.h"
+#include <zlib.h>
+#include <memory>
+#include "support/nsis_host_standin.h"
+#include "toolkit/toolkit.h"
+
+namespace qxtest {
+
+using namespace toolkit;
+
+HWND FindToolkitWindow(const wchar_t* className, DWORD timeoutMs) {
+    HWND found = nullptr;
+    WaitFor([&] {
+        found = FindWindowW(className, nullptr);
+        return found && IsWindowVisible(found);
+    }, timeoutMs);
+    return found && IsWindowVisible(found) ? found : nullptr;
+}
+
+bool OnWindowThread(HWND hWnd, const std::function<void()>& fn, DWORD timeoutMs) {
+    if (!IsWindow(hWnd)) return false;
+    if (GetWindowThreadProcessId(hWnd, nullptr) == GetCurrentThreadId()) {
+        fn();
+        return true;
+    }
+    struct Call {
+        HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        std::function<void()> fn;
+        ~Call() { CloseHandle(done); }
+    };
+    auto call = std::make_shared<Call>();
+    call->fn = fn;
+    if (!RunOnWindowThread(hWnd, [call] { call->fn(); SetEvent(call->done); })) return false;
+    return WaitForSingleObject(call->done, timeoutMs) == WAIT_OBJECT_0;
+}
+
+ControlState ReadControl(HWND hWnd, const std::wstring& name) {
+    ControlState st;
+    OnWindowThread(hWnd, [&] {
+        CPaintManager* pm = CPaintManager::FromWindow(hWnd);
+        CControl* p = pm ? pm->FindControl(name) : nullptr;
+        if (!p) return;
+        st.found = true;
+        st.kind = ControlKindName(p->GetKind());
+        st.visible = p->IsVisible();
+        st.shown = p->IsShown();
+        st.enabled = p->IsEnabled();
+        st.focused = p->IsFocused();
+        st.pos = p->GetPos();
+        st.text = p->GetText();
+        st.bkImage = p->GetBkImage();
+        st.font = p->GetFont();
+        st.textColor = p->GetTextColor();
+        if (auto* o = dynamic_cast<COption*>(p)) st.selected = o->IsSelected();
+        if (auto* g = dynamic_cast<CProgress*>(p)) { st.value = g->GetValue(); st.foreImage = g->GetForeImage(); }
+        if (auto* f = dynamic_cast<CTextField*>(p)) st.native = f->GetNativeHandle();
+    });
+    return st;
+}
+
+void ClickAt(HWND hWnd, POINT pt) {
+    LPARAM lp = MAKELPARAM(pt.x, pt.y);
+    PostMessageW(hWnd, WM_MOUSEMOVE, 0, lp);
+    PostMessageW(hWnd, WM_LBUTTONDOWN, MK_LBUTTON, lp);
+    PostMessageW(hWnd, WM_LBUTTONUP, 0, lp);
+}
+
+bool ClickControl(HWND hWnd, const std::wstring& name) {
+    ControlState st = ReadControl(hWnd, name);
+    if (!st.found) return false;
+    ClickAt(hWnd, POINT{(st.pos.left + st.pos.right) / 2, (st.pos.top + st.pos.bottom) / 2});
+    return true;
+}
+
+void Drag(HWND hWnd, POINT from, POINT to) {
+    PostMessageW(hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(from.x, from.y));
+    PostMessageW(hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+    PostMessageW(hWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to.x, to.y));
+    // After the move the window sits under the pointer again at from.
+    PostMessageW(hWnd, WM_LBUTTONUP, 0, MAKELPARAM(from.x, from.y));
+}
+
+void PressKey(HWND target, UINT vk, bool alt) {
+    UINT down = alt ? WM_SYSKEYDOWN : WM_KEYDOWN, up = alt ? WM_SYSKEYUP : WM_KEYUP;
+    LPARAM flags = alt ? (1 << 29) : 0;
+    PostMessageW(target, down, vk, 1 | flags);
+    PostMessageW(target, up, vk, 1 | flags | (1u << 30) | (1u << 31));
+}
+
+void TypeText(HWND target, const std::wstring& text) {
+    for (wchar_t c : text) PostMessageW(target, WM_CHAR, c, 1);
+}
+
+void Pump(DWORD ms) {
+    DWORD start = GetTickCount();
+    do {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                // Not ours to eat: the loop under test should see it.
+                PostQuitMessage(static_cast<int>(msg.wParam));
+                return;
+            }
+            if (!CPaintManager::TranslateMessage(&msg)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+        }
+        Sleep(5);
+    } while (GetTickCount() - start < ms);
+}
+
+bool WaitFor(const std::function<bool()>& cond, DWORD timeoutMs) {
+    DWORD start = GetTickCount();
+    while (true) {
+        if (cond()) return true;
+        if (GetTickCount() - start >= timeoutMs) return cond();
+        Pump(10);
+    }
+}
+
+bool CaptureScreen(const RECT& rc, std::vector<uint32_t>& pixels) {
+    int cx = rc.right - rc.left, cy = rc.bottom - rc.top;
+    if (cx <= 0 || cy <= 0) return false;
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    BITMAPINFO bmi{};
+    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bmi.bmiHeader.biWidth = cx;
+    bmi.bmiHeader.biHeight = -cy;
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(screen, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    bool ok = false;
+    if (bmp) {
+        HGDIOBJ old = SelectObject(mem, bmp);
+        ok = BitBlt(mem, 0, 0, cx, cy, screen, rc.left, rc.top, SRCCOPY | CAPTUREBLT) != FALSE;
+        GdiFlush();
+        const uint32_t* p = static_cast<const uint32_t*>(bits);
+        pixels.assign(p, p + static_cast<size_t>(cx) * cy);
+        for (uint32_t& px : pixels) px |= 0xFF000000u;
+        SelectObject(mem, old);
+        DeleteObject(bmp);
+    }
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    return ok;
+}
+
+bool CaptureWindow(HWND hWnd, std::vector<uint32_t>& pixels, int& cx, int& cy) {
+    RECT rc;
+    if (!GetWindowRect(hWnd, &rc)) return false;
+    cx = rc.right - rc.left;
+    cy = rc.bottom - rc.top;
+    return CaptureScreen(rc, pixels);
+}
+
+namespace {
+void Be32(std::string& out, uint32_t v) {
+    out.push_back(static_cast<char>(v >> 24));
+    out.push_back(static_cast<char>(v >> 16));
+    out.push_back(static_cast<char>(v >> 8));
+    out.push_back(static_cast<char>(v));
+}
+void Chunk(std::string& out, const char* type, const std::string& data) {
+    Be32(out, static_cast<uint32_t>(data.size()));
+    std::string body = std::string(type, 4) + data;
+    out += body;
+    Be32(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+}
+}  // namespace
+
+bool WritePng(const std::wstring& path, const std::vector<uint32_t>& argb, int cx, int cy) {
+    if (cx <= 0 || cy <= 0 || argb.size() < static_cast<size_t>(cx) * cy) return false;
+    std::string raw;
+    raw.reserve(static_cast<size_t>(cy) * (cx * 4 + 1));
+    for (int y = 0; y < cy; ++y) {
+        raw.push_back(0);
+        for (int x = 0; x < cx; ++x) {
+            uint32_t p = argb[static_cast<size_t>(y) * cx + x];
+            raw.push_back(static_cast<char>(p >> 16));
+            raw.push_back(static_cast<char>(p >> 8));
+            raw.push_back(static_cast<char>(p));
+            raw.push_back(static_cast<char>(p >> 24));
+        }
+    }
+    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+    std::string packed(packedSize, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(&packed[0]), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
+                  static_cast<uLong>(raw.size()), 9) != Z_OK)
+        return false;
+    packed.resize(packedSize);
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    std::string ihdr;
+    Be32(ihdr, static_cast<uint32_t>(cx));
+    Be32(ihdr, static_cast<uint32_t>(cy));
+    ihdr += std::string("\x08\x06\x00\x00\x00", 5);
+    Chunk(png, "IHDR", ihdr);
+    Chunk(png, "IDAT", packed);
+    Chunk(png, "IEND", "");
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    bool ok = WriteFile(h, png.data(), static_cast<DWORD>(png.size()), &written, nullptr) && written == png.size();
+    CloseHandle(h);
+    return ok;
+}
+
+bool SaveScreenshot(HWND hWnd, const std::wstring& name) {
+    std::vector<uint32_t> pixels;
+    int cx = 0, cy = 0;
+    if (!CaptureWindow(hWnd, pixels, cx, cy)) return false;
+    std::wstring dir = EnvPathForWine("QX_SCREENS");
+    if (dir.empty()) return false;
+    CreateDirectoryW(dir.c_str(), nullptr);
+    return WritePng(dir + L"\\" + name + L".png", pixels, cx, cy);
+}
+
+}  // namespace qxtest

@@ -1,0 +1,69 @@
+#pragma once
+// Drives toolkit windows in tests: finds a window by class, clicks controls
+// by skin name, presses keys, waits for conditions with a bounded timeout,
+// reads control state and saves screenshots. Works from the window's own
+// thread (waits pump its messages) and from another thread (reads run on
+// the window's thread through RunOnWindowThread).
+#include <windows.h>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qxtest {
+
+struct ControlState {
+    bool found = false;
+    std::wstring kind;     // "Label", "Button", ...
+    bool visible = false;  // the control's own flag
+    bool shown = false;    // itself and every parent visible
+    bool enabled = false;
+    bool selected = false; // options
+    bool focused = false;
+    RECT pos{};            // window client coordinates
+    std::wstring text;
+    std::wstring bkImage;
+    std::wstring foreImage;  // progress bars
+    int value = 0;           // progress bars
+    int font = -1;
+    uint32_t textColor = 0;
+    HWND native = nullptr;   // text fields: the native control
+};
+
+// A visible top-level window of the class, waited for up to timeoutMs.
+HWND FindToolkitWindow(const wchar_t* className, DWORD timeoutMs = 5000);
+
+// Runs fn on hWnd's thread and waits for it; false on timeout or when the
+// window is gone.
+bool OnWindowThread(HWND hWnd, const std::function<void()>& fn, DWORD timeoutMs = 5000);
+
+ControlState ReadControl(HWND hWnd, const std::wstring& name);
+
+// Posts a mouse move, press and release at the centre of the control (or of
+// rc when given, in client coordinates).
+bool ClickControl(HWND hWnd, const std::wstring& name);
+void ClickAt(HWND hWnd, POINT pt);
+// Press at from, move to to, release there (client coordinates at the
+// moment of each message).
+void Drag(HWND hWnd, POINT from, POINT to);
+// Key-down and key-up of a virtual key posted to target (WM_SYSKEY* with alt).
+void PressKey(HWND target, UINT vk, bool alt = false);
+// WM_CHAR for each character.
+void TypeText(HWND target, const std::wstring& text);
+
+// Polls cond, pumping the calling thread's messages through the toolkit,
+// until it holds or timeoutMs passes.
+bool WaitFor(const std::function<bool()>& cond, DWORD timeoutMs = 5000);
+// Pumps the calling thread's messages for about ms milliseconds.
+void Pump(DWORD ms = 50);
+
+// What is on the screen inside the window's rectangle, as 0xAARRGGBB rows
+// (alpha always 0xFF).
+bool CaptureScreen(const RECT& rcScreen, std::vector<uint32_t>& pixels);
+bool CaptureWindow(HWND hWnd, std::vector<uint32_t>& pixels, int& cx, int& cy);
+// PNG (8-bit RGBA) of the pixels.
+bool WritePng(const std::wstring& path, const std::vector<uint32_t>& argb, int cx, int cy);
+// Screen capture of the window saved as <QX_SCREENS>\<name>.png.
+bool SaveScreenshot(HWND hWnd, const std::wstring& name);
+
+}  // namespace qxtest

@@ -1,0 +1,192 @@
+#include "text_host.h"
+#include <richedit.h>
+#include <algorithm>
+#include <mutex>
+#include "controls.h"
+#include "toolkit/core/paint_manager.h"
+#include "toolkit/core/system_library.h"
+
+namespace toolkit {
+
+const wchar_t* const TEXT_HOST_OWNER_PROP = L"QxTextHostOwner";
+
+namespace {
+
+const wchar_t* const HOST_CLASS = L"QxTextHost";
+
+HINSTANCE ThisModule() {
+    HMODULE h = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&ThisModule), &h);
+    return h;
+}
+
+// The rich-edit class from the system folder's library; empty when neither
+// library is there (the field then falls back to a multi-line EDIT).
+const wchar_t* RichEditClass() {
+    static std::once_flag once;
+    static const wchar_t* cls = nullptr;
+    std::call_once(once, [] {
+        if (LoadSystemLibrary(L"msftedit.dll")) cls = L"RICHEDIT50W";
+        else if (LoadSystemLibrary(L"riched20.dll")) cls = L"RichEdit20W";
+    });
+    return cls;
+}
+
+COLORREF ToColorRef(uint32_t argb) {
+    return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
+}
+
+}  // namespace
+
+CTextHost::~CTextHost() {
+    if (m_hHost && IsWindow(m_hHost)) {
+        RemovePropW(m_hHost, TEXT_HOST_OWNER_PROP);
+        SetWindowLongPtrW(m_hHost, GWLP_USERDATA, 0);
+        DestroyWindow(m_hHost);
+    }
+    if (m_hBrush) DeleteObject(m_hBrush);
+}
+
+bool CTextHost::Create(HWND hOwner, const CTextField& field) {
+    HINSTANCE hInst = ThisModule();
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    if (!GetClassInfoExW(hInst, HOST_CLASS, &wc) || wc.lpfnWndProc != HostProc) {
+        UnregisterClassW(HOST_CLASS, hInst);
+        WNDCLASSEXW reg{};
+        reg.cbSize = sizeof(reg);
+        reg.lpfnWndProc = HostProc;
+        reg.hInstance = hInst;
+        reg.hCursor = LoadCursorW(nullptr, IDC_IBEAM);
+        reg.lpszClassName = HOST_CLASS;
+        if (!RegisterClassExW(&reg) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+    }
+    m_hOwner = hOwner;
+    m_hHost = CreateWindowExW(WS_EX_TOOLWINDOW, HOST_CLASS, L"", WS_POPUP | WS_CLIPCHILDREN, 0, 0, 0, 0, hOwner,
+                              nullptr, hInst, nullptr);
+    if (!m_hHost) return false;
+    SetWindowLongPtrW(m_hHost, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    SetPropW(m_hHost, TEXT_HOST_OWNER_PROP, hOwner);
+
+    m_bMultiLine = field.IsMultiLine();
+    const wchar_t* cls = L"EDIT";
+    if (field.GetKind() == ControlKind::RichEdit) {
+        if (const wchar_t* rich = RichEditClass()) { cls = rich; m_bRich = true; }
+    }
+    DWORD style = WS_CHILD | WS_VISIBLE | ES_LEFT;
+    style |= m_bMultiLine ? (ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN) : ES_AUTOHSCROLL;
+    if (field.IsReadOnly()) style |= ES_READONLY;
+    m_hEdit = CreateWindowExW(0, cls, L"", style, 0, 0, 0, 0, m_hHost, nullptr, hInst, nullptr);
+    if (!m_hEdit) return false;
+    if (m_bRich) SendMessageW(m_hEdit, EM_SETTEXTMODE, TM_PLAINTEXT, 0);
+    Configure(field);
+    return true;
+}
+
+void CTextHost::Configure(const CTextField& field) {
+    if (!m_hEdit) return;
+    CPaintManager* pm = field.GetManager();
+    const FontInfo* font = pm ? pm->GetFont(field.GetFont()) : nullptr;
+    m_hFont = font ? font->hFont : nullptr;
+    if (m_hFont) SendMessageW(m_hEdit, WM_SETFONT, reinterpret_cast<WPARAM>(m_hFont), TRUE);
+    m_crText = ToColorRef(field.GetTextColor());
+    if (m_hBrush) DeleteObject(m_hBrush);
+    m_hBrush = CreateSolidBrush(m_crBack);
+    if (m_bRich) {
+        SendMessageW(m_hEdit, EM_SETBKGNDCOLOR, 0, m_crBack);
+        CHARFORMAT2W cf{};
+        cf.cbSize = sizeof(cf);
+        cf.dwMask = CFM_COLOR;
+        cf.crTextColor = m_crText;
+        SendMessageW(m_hEdit, EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&cf));
+        SendMessageW(m_hEdit, EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&cf));
+    }
+    InvalidateRect(m_hEdit, nullptr, TRUE);
+    LayoutEdit();
+}
+
+void CTextHost::LayoutEdit() {
+    if (!m_hEdit) return;
+    int cx = m_rcClient.right - m_rcClient.left, cy = m_rcClient.bottom - m_rcClient.top;
+    if (m_bMultiLine) {
+        MoveWindow(m_hEdit, 4, 4, std::max(0, cx - 8), std::max(0, cy - 8), TRUE);
+        return;
+    }
+    // A single line is centred vertically in the field.
+    int lineHeight = 16;
+    if (HDC hdc = GetDC(m_hEdit)) {
+        HGDIOBJ old = m_hFont ? SelectObject(hdc, m_hFont) : nullptr;
+        TEXTMETRICW tm{};
+        if (GetTextMetricsW(hdc, &tm)) lineHeight = tm.tmHeight + 2;
+        if (old) SelectObject(hdc, old);
+        ReleaseDC(m_hEdit, hdc);
+    }
+    int h = std::min(cy, lineHeight);
+    MoveWindow(m_hEdit, 4, (cy - h) / 2, std::max(0, cx - 8), h, TRUE);
+}
+
+void CTextHost::Place(const RECT& rc, bool bShow) {
+    if (!m_hHost) return;
+    bool ownerShown = IsWindowVisible(m_hOwner) && !IsIconic(m_hOwner);
+    bShow = bShow && ownerShown;
+    POINT pt{rc.left, rc.top};
+    ClientToScreen(m_hOwner, &pt);
+    int cx = rc.right - rc.left, cy = rc.bottom - rc.top;
+    bool resized = cx != m_rcClient.right - m_rcClient.left || cy != m_rcClient.bottom - m_rcClient.top;
+    m_rcClient = RECT{0, 0, cx, cy};
+    UINT flags = SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOOWNERZORDER;
+    if (bShow != m_bShown) flags |= bShow ? SWP_SHOWWINDOW : SWP_HIDEWINDOW;
+    SetWindowPos(m_hHost, nullptr, pt.x, pt.y, cx, cy, flags);
+    m_bShown = bShow;
+    if (resized) LayoutEdit();
+}
+
+void CTextHost::Enable(bool bEnable) {
+    if (m_hHost) EnableWindow(m_hHost, bEnable && IsWindowEnabled(m_hOwner));
+    if (m_hEdit) EnableWindow(m_hEdit, bEnable);
+}
+
+void CTextHost::Focus() {
+    if (m_hEdit) ::SetFocus(m_hEdit);
+}
+
+std::wstring CTextHost::GetText() const {
+    if (!m_hEdit) return std::wstring();
+    int n = GetWindowTextLengthW(m_hEdit);
+    std::wstring s(static_cast<size_t>(n) + 1, L'\0');
+    n = GetWindowTextW(m_hEdit, &s[0], n + 1);
+    s.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return s;
+}
+
+void CTextHost::SetText(const std::wstring& text) {
+    if (m_hEdit) SetWindowTextW(m_hEdit, text.c_str());
+}
+
+LRESULT CALLBACK CTextHost::HostProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<CTextHost*>(GetWindowLongPtrW(hWnd, GWLP_USERDATA));
+    if (self) {
+        switch (uMsg) {
+        case WM_CTLCOLOREDIT:
+        case WM_CTLCOLORSTATIC:
+            SetTextColor(reinterpret_cast<HDC>(wParam), self->m_crText);
+            SetBkColor(reinterpret_cast<HDC>(wParam), self->m_crBack);
+            return reinterpret_cast<LRESULT>(self->m_hBrush);
+        case WM_ERASEBKGND: {
+            RECT rc;
+            GetClientRect(hWnd, &rc);
+            FillRect(reinterpret_cast<HDC>(wParam), &rc, self->m_hBrush);
+            return 1;
+        }
+        case WM_SETFOCUS:
+            if (self->m_hEdit) ::SetFocus(self->m_hEdit);
+            return 0;
+        case WM_MOUSEACTIVATE:
+            return MA_ACTIVATE;
+        }
+    }
+    return DefWindowProcW(hWnd, uMsg, wParam, lParam);
+}
+
+}  // namespace toolkit

@@ -1,0 +1,238 @@
+#include "canvas.h"
+#include <algorithm>
+#include "paint_manager.h"
+
+namespace toolkit {
+
+namespace {
+RECT Intersect(const RECT& a, const RECT& b) {
+    RECT r;
+    if (!IntersectRect(&r, &a, &b)) r = RECT{0, 0, 0, 0};
+    return r;
+}
+}  // namespace
+
+CCanvas::~CCanvas() { Destroy(); }
+
+void CCanvas::Destroy() {
+    const gp::Api* api = gp::GetApi();
+    if (api) {
+        if (m_pGraphics) api->GdipDeleteGraphics(m_pGraphics);
+        if (m_pBitmap) api->GdipDisposeImage(reinterpret_cast<gp::GpImage*>(m_pBitmap));
+        if (m_pWrap) api->GdipDisposeImageAttributes(m_pWrap);
+        if (m_pFade) api->GdipDisposeImageAttributes(m_pFade);
+    }
+    m_pGraphics = nullptr;
+    m_pBitmap = nullptr;
+    m_pWrap = m_pFade = nullptr;
+    if (m_hDC) {
+        SelectObject(m_hDC, m_hOldBitmap);
+        DeleteDC(m_hDC);
+    }
+    if (m_hBitmap) DeleteObject(m_hBitmap);
+    m_hDC = nullptr;
+    m_hBitmap = nullptr;
+    m_pBits = nullptr;
+    m_cx = m_cy = 0;
+    m_clips.clear();
+}
+
+bool CCanvas::Create(int cx, int cy) {
+    Destroy();
+    const gp::Api* api = gp::GetApi();
+    if (!api || cx <= 0 || cy <= 0 || cx > SKIN_COORD_LIMIT || cy > SKIN_COORD_LIMIT) return false;
+    BITMAPINFO bmi{};
+    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bmi.bmiHeader.biWidth = cx;
+    bmi.bmiHeader.biHeight = -cy;  // top-down
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    bmi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    m_hBitmap = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!m_hBitmap) return false;
+    m_hDC = CreateCompatibleDC(nullptr);
+    m_hOldBitmap = SelectObject(m_hDC, m_hBitmap);
+    m_pBits = static_cast<uint32_t*>(bits);
+    m_cx = cx;
+    m_cy = cy;
+    if (api->GdipCreateBitmapFromScan0(cx, cy, cx * 4, gp::PixelFormat32bppPARGB, static_cast<BYTE*>(bits), &m_pBitmap) != 0 ||
+        api->GdipGetImageGraphicsContext(reinterpret_cast<gp::GpImage*>(m_pBitmap), &m_pGraphics) != 0) {
+        Destroy();
+        return false;
+    }
+    api->GdipSetPixelOffsetMode(m_pGraphics, gp::PixelOffsetModeHalf);
+    api->GdipSetSmoothingMode(m_pGraphics, gp::SmoothingModeAntiAlias);
+    api->GdipSetTextRenderingHint(m_pGraphics, gp::TextRenderingHintAntiAliasGridFit);
+    // Stretched pictures repeat their edge pixels instead of fading into
+    // transparent black at the borders.
+    api->GdipCreateImageAttributes(&m_pWrap);
+    if (m_pWrap) api->GdipSetImageAttributesWrapMode(m_pWrap, gp::WrapModeTileFlipXY, 0, FALSE);
+    api->GdipCreateImageAttributes(&m_pFade);
+    if (m_pFade) {
+        api->GdipSetImageAttributesWrapMode(m_pFade, gp::WrapModeTileFlipXY, 0, FALSE);
+        // Disabled look: grey and less than half opaque.
+        gp::ColorMatrix m{};
+        for (int r = 0; r < 3; ++r) {
+            m.m[r][0] = m.m[r][1] = m.m[r][2] = (r == 0 ? 0.3f : r == 1 ? 0.59f : 0.11f);
+        }
+        m.m[3][3] = 0.45f;
+        m.m[4][4] = 1.0f;
+        api->GdipSetImageAttributesColorMatrix(m_pFade, gp::ColorAdjustTypeBitmap, TRUE, &m, nullptr, gp::ColorMatrixFlagsDefault);
+    }
+    Clear(RECT{0, 0, cx, cy});
+    return true;
+}
+
+void CCanvas::ApplyClip() {
+    if (!m_pGraphics) return;
+    RECT rc = CurrentClip();
+    gp::GetApi()->GdipSetClipRectI(m_pGraphics, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, gp::CombineModeReplace);
+}
+
+void CCanvas::PushClip(const RECT& rc) {
+    m_clips.push_back(Intersect(CurrentClip(), rc));
+    ApplyClip();
+}
+
+void CCanvas::PopClip() {
+    if (!m_clips.empty()) m_clips.pop_back();
+    ApplyClip();
+}
+
+void CCanvas::Clear(const RECT& rc) {
+    if (!m_pGraphics) return;
+    const gp::Api* api = gp::GetApi();
+    RECT r = Intersect(rc, RECT{0, 0, m_cx, m_cy});
+    if (IsRectEmpty(&r)) return;
+    api->GdipSetCompositingMode(m_pGraphics, gp::CompositingModeSourceCopy);
+    gp::GpSolidFill* brush = nullptr;
+    api->GdipCreateSolidFill(0, &brush);
+    if (brush) {
+        api->GdipResetClip(m_pGraphics);
+        api->GdipFillRectangleI(m_pGraphics, reinterpret_cast<gp::GpBrush*>(brush), r.left, r.top, r.right - r.left, r.bottom - r.top);
+        api->GdipDeleteBrush(reinterpret_cast<gp::GpBrush*>(brush));
+    }
+    api->GdipSetCompositingMode(m_pGraphics, gp::CompositingModeSourceOver);
+    ApplyClip();
+}
+
+void CCanvas::FillColor(const RECT& rc, uint32_t argb) {
+    if (!m_pGraphics) return;
+    const gp::Api* api = gp::GetApi();
+    gp::GpSolidFill* brush = nullptr;
+    api->GdipCreateSolidFill(argb, &brush);
+    if (!brush) return;
+    api->GdipFillRectangleI(m_pGraphics, reinterpret_cast<gp::GpBrush*>(brush), rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
+    api->GdipDeleteBrush(reinterpret_cast<gp::GpBrush*>(brush));
+}
+
+void CCanvas::DrawImage(const std::wstring& descriptor, const RECT& rcControl, bool bFaded) {
+    ImageDescriptor image;
+    if (descriptor.empty() || !ParseImageDescriptor(descriptor, image)) return;
+    DrawImage(image, rcControl, bFaded);
+}
+
+void CCanvas::DrawImage(const ImageDescriptor& image, const RECT& rcControl, bool bFaded) {
+    if (!m_pGraphics || !m_pManager || image.file.empty()) return;
+    ImageInfo info = m_pManager->GetImage(image.file);
+    if (!info.pBitmap) return;
+    RECT src{0, 0, info.cx, info.cy};
+    if (image.hasSource) src = Intersect(RECT{image.source.left, image.source.top, image.source.right, image.source.bottom}, src);
+    RECT dst = rcControl;
+    if (image.hasDest) {
+        dst = RECT{rcControl.left + image.dest.left, rcControl.top + image.dest.top,
+                   rcControl.left + image.dest.right, rcControl.top + image.dest.bottom};
+    }
+    if (IsRectEmpty(&src) || IsRectEmpty(&dst)) return;
+    const gp::Api* api = gp::GetApi();
+    auto* img = reinterpret_cast<gp::GpImage*>(info.pBitmap);
+    gp::GpImageAttributes* attrs = bFaded ? m_pFade : m_pWrap;
+    auto part = [&](long dx, long dy, long dw, long dh, long sx, long sy, long sw, long sh) {
+        if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
+        bool exact = dw == sw && dh == sh;
+        api->GdipSetInterpolationMode(m_pGraphics, exact ? gp::InterpolationModeNearestNeighbor
+                                                         : gp::InterpolationModeHighQualityBicubic);
+        api->GdipDrawImageRectRectI(m_pGraphics, img, dx, dy, dw, dh, sx, sy, sw, sh, gp::UnitPixel, attrs, nullptr, nullptr);
+    };
+    long sw = src.right - src.left, sh = src.bottom - src.top;
+    long dw = dst.right - dst.left, dh = dst.bottom - dst.top;
+    SkinRect c = image.corner;
+    if (c.left == 0 && c.top == 0 && c.right == 0 && c.bottom == 0) {
+        part(dst.left, dst.top, dw, dh, src.left, src.top, sw, sh);
+        return;
+    }
+    // Nine-grid: corners unscaled, edges stretched one way, the middle both.
+    // Borders that do not fit are shrunk to what the picture and the target
+    // both have.
+    long l = std::min({c.left, sw / 2, dw / 2}), r = std::min({c.right, sw - l, dw - l});
+    long t = std::min({c.top, sh / 2, dh / 2}), b = std::min({c.bottom, sh - t, dh - t});
+    long sxm = sw - l - r, sym = sh - t - b, dxm = dw - l - r, dym = dh - t - b;
+    long sx[3] = {src.left, src.left + l, src.right - r}, swp[3] = {l, sxm, r};
+    long sy[3] = {src.top, src.top + t, src.bottom - b}, shp[3] = {t, sym, b};
+    long dx[3] = {dst.left, dst.left + l, dst.right - r}, dwp[3] = {l, dxm, r};
+    long dy[3] = {dst.top, dst.top + t, dst.bottom - b}, dhp[3] = {t, dym, b};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) part(dx[j], dy[i], dwp[j], dhp[i], sx[j], sy[i], swp[j], shp[i]);
+}
+
+void CCanvas::DrawString(const std::wstring& text, const RECT& rc, int iFont, uint32_t argb, TextAlign align, bool bHtml) {
+    if (!m_pGraphics || !m_pManager || text.empty() || IsRectEmpty(&rc)) return;
+    const FontInfo* font = m_pManager->GetFont(iFont);
+    if (!font || !font->pFont) return;
+    const gp::Api* api = gp::GetApi();
+    std::vector<TextRun> runs = bHtml ? ParseMarkup(text) : std::vector<TextRun>{TextRun{text, false, false}};
+    if (runs.empty()) return;
+
+    gp::GpStringFormat* generic = nullptr;
+    gp::GpStringFormat* format = nullptr;
+    if (api->GdipStringFormatGetGenericTypographic(&generic) != 0 || api->GdipCloneStringFormat(generic, &format) != 0) return;
+    api->GdipSetStringFormatFlags(format, gp::StringFormatFlagsNoWrap | gp::StringFormatFlagsMeasureTrailingSpaces);
+    api->GdipSetStringFormatTrimming(format, gp::StringTrimmingNone);
+    api->GdipSetStringFormatAlign(format, gp::StringAlignmentNear);
+    api->GdipSetStringFormatLineAlign(format, gp::StringAlignmentCenter);
+
+    auto fontOf = [&](const TextRun& run) -> gp::GpFont* {
+        if (run.bold && font->pBold) return font->pBold;
+        return font->pFont;
+    };
+    // Runs are laid out one after the other; alignment applies to the whole.
+    std::vector<float> widths;
+    float total = 0;
+    const float big = 100000.0f;
+    for (const TextRun& run : runs) {
+        gp::RectF layout{0, 0, big, static_cast<float>(rc.bottom - rc.top)};
+        gp::RectF box{};
+        api->GdipMeasureString(m_pGraphics, run.text.c_str(), static_cast<INT>(run.text.size()), fontOf(run), &layout, format, &box, nullptr, nullptr);
+        widths.push_back(box.Width);
+        total += box.Width;
+    }
+    float avail = static_cast<float>(rc.right - rc.left);
+    float x = static_cast<float>(rc.left);
+    if (align == TextAlign::Center) x += (avail - total) / 2;
+    else if (align == TextAlign::Right) x += avail - total;
+    gp::GpSolidFill* brush = nullptr;
+    api->GdipCreateSolidFill(argb, &brush);
+    if (brush) {
+        for (size_t i = 0; i < runs.size(); ++i) {
+            gp::RectF layout{x, static_cast<float>(rc.top), widths[i] + 1, static_cast<float>(rc.bottom - rc.top)};
+            api->GdipDrawString(m_pGraphics, runs[i].text.c_str(), static_cast<INT>(runs[i].text.size()), fontOf(runs[i]),
+                                &layout, format, reinterpret_cast<gp::GpBrush*>(brush));
+            if (runs[i].underline) {
+                // Drawn by us: not every GDI+ takes the underline from the
+                // font's description.
+                gp::GpPen* pen = nullptr;
+                if (api->GdipCreatePen1(argb, 1.0f, gp::UnitPixel, &pen) == 0 && pen) {
+                    int y = (rc.top + rc.bottom + font->size) / 2 + 1;
+                    api->GdipDrawLineI(m_pGraphics, pen, static_cast<INT>(x), y, static_cast<INT>(x + widths[i]), y);
+                    api->GdipDeletePen(pen);
+                }
+            }
+            x += widths[i];
+        }
+        api->GdipDeleteBrush(reinterpret_cast<gp::GpBrush*>(brush));
+    }
+    api->GdipDeleteStringFormat(format);
+}
+
+}  // namespace toolkit

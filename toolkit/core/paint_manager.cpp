@@ -1,0 +1,572 @@
+#include "paint_manager.h"
+#include <windowsx.h>
+#include <algorithm>
+#include "toolkit/controls/text_host.h"
+
+namespace toolkit {
+
+namespace {
+
+// The deferred repaint of a window; one posted at a time.
+const UINT WM_QX_UPDATE = WM_APP + 0x3A0;
+constexpr int MAX_SKIN_CONTROLS = 4096;
+constexpr int MAX_IMAGE_SIDE = 8192;
+
+thread_local std::vector<CPaintManager*> t_managers;
+
+RECT ClientRectOf(HWND h) {
+    RECT rc{};
+    GetClientRect(h, &rc);
+    return rc;
+}
+
+}  // namespace
+
+CPaintManager::CPaintManager() : m_canvas(this) {}
+
+CPaintManager::~CPaintManager() {
+    // Controls first: text fields destroy their popups, images and fonts
+    // must outlive the drawing code.
+    m_pFocus = m_pHot = m_pPushed = nullptr;
+    m_pRoot.reset();
+    m_canvas.Destroy();
+    if (const gp::Api* api = gp::GetApi()) {
+        for (auto& [name, info] : m_images)
+            if (info.pBitmap) api->GdipDisposeImage(reinterpret_cast<gp::GpImage*>(info.pBitmap));
+        for (auto& [index, font] : m_fonts) {
+            if (font.pFont) api->GdipDeleteFont(font.pFont);
+            if (font.pBold) api->GdipDeleteFont(font.pBold);
+        }
+    }
+    for (auto& [index, font] : m_fonts)
+        if (font.hFont) DeleteObject(font.hFont);
+    auto it = std::find(t_managers.begin(), t_managers.end(), this);
+    if (it != t_managers.end()) t_managers.erase(it);
+}
+
+void CPaintManager::Init(HWND hWnd) {
+    m_hWnd = hWnd;
+    if (std::find(t_managers.begin(), t_managers.end(), this) == t_managers.end()) t_managers.push_back(this);
+}
+
+bool CPaintManager::LoadSkin(const std::wstring& file, IDialogBuilderCallback* pCallback) {
+    std::vector<uint8_t> bytes;
+    SkinDocument doc;
+    if (!m_resources.Load(file, bytes) || !ParseSkinDocument(bytes.data(), bytes.size(), doc)) return false;
+    return BuildSkin(doc, pCallback);
+}
+
+void CPaintManager::ApplyWindowAttribute(const std::wstring& name, const std::wstring& value) {
+    SkinSize sz;
+    SkinRect rc;
+    bool b;
+    if (name == L"size") { if (ParseSize(value, sz) && sz.cx >= 0 && sz.cy >= 0) m_szInit = SIZE{sz.cx, sz.cy}; }
+    else if (name == L"caption") { if (ParseRect(value, rc)) m_rcCaption = rc; }
+    else if (name == L"bktrans") { if (ParseBool(value, b)) m_bLayered = b; }
+}
+
+CControl* CPaintManager::BuildNode(const SkinNode& node, IDialogBuilderCallback* pCallback, int depth) {
+    static int s_nBuilt = 0;
+    if (depth == 0) s_nBuilt = 0;
+    if (++s_nBuilt > MAX_SKIN_CONTROLS) return nullptr;
+    CControl* p = nullptr;
+    const std::wstring& t = node.tag;
+    if (t == L"Label" || t == L"Text") p = new CLabel();
+    else if (t == L"Button") p = new CButton();
+    else if (t == L"Option") p = new COption();
+    else if (t == L"Combo") p = new CCombo();
+    else if (t == L"Edit") p = new CEdit();
+    else if (t == L"Progress") p = new CProgress();
+    else if (t == L"RichEdit") p = new CRichEdit();
+    else if (t == L"Container") p = new CContainer();
+    else if (t == L"VerticalLayout") p = new CVerticalLayout();
+    else if (t == L"Control") p = new CControl();
+    else if (pCallback) p = pCallback->CreateControl(t);
+    if (!p) return nullptr;  // unknown element: left out with its children
+    for (const auto& [name, value] : node.attributes) p->SetAttribute(name, value);
+    if (auto* container = dynamic_cast<CContainer*>(p)) {
+        for (const SkinNode& child : node.children)
+            if (CControl* c = BuildNode(child, pCallback, depth + 1)) container->Add(c);
+    }
+    return p;
+}
+
+bool CPaintManager::BuildSkin(const SkinDocument& doc, IDialogBuilderCallback* pCallback) {
+    for (const auto& [name, value] : doc.window) ApplyWindowAttribute(name, value);
+    m_skinFonts = doc.fonts;
+    std::unique_ptr<CControl> root;
+    if (doc.controls.size() == 1) root.reset(BuildNode(doc.controls[0], pCallback, 0));
+    if (!root) {
+        auto layout = std::make_unique<CVerticalLayout>();
+        for (const SkinNode& node : doc.controls)
+            if (CControl* c = BuildNode(node, pCallback, 0)) layout->Add(c);
+        root = std::move(layout);
+    }
+    m_pRoot = std::move(root);
+    if (m_hWnd && m_bLayered) SetWindowLongW(m_hWnd, GWL_EXSTYLE, GetWindowLongW(m_hWnd, GWL_EXSTYLE) | WS_EX_LAYERED);
+    // Attached last: the text fields make their native windows once they
+    // know their window and all their attributes.
+    m_pRoot->SetManager(this, nullptr);
+    m_bNeedLayout = true;
+    return true;
+}
+
+CControl* CPaintManager::FindControl(const std::wstring& name) const {
+    return (m_pRoot && !name.empty()) ? m_pRoot->FindControl(name) : nullptr;
+}
+
+CControl* CPaintManager::FindControl(POINT pt) const {
+    return m_pRoot ? m_pRoot->HitTest(pt) : nullptr;
+}
+
+bool CPaintManager::InCaption(POINT pt) const {
+    RECT rc = ClientRectOf(m_hWnd);
+    RECT band{rc.left + m_rcCaption.left, rc.top + m_rcCaption.top, rc.right - m_rcCaption.right, rc.top + m_rcCaption.bottom};
+    return PtInRect(&band, pt) != FALSE;
+}
+
+void CPaintManager::AddNotifier(INotifyUI* p) {
+    if (p && std::find(m_notifiers.begin(), m_notifiers.end(), p) == m_notifiers.end()) m_notifiers.push_back(p);
+}
+void CPaintManager::RemoveNotifier(INotifyUI* p) {
+    m_notifiers.erase(std::remove(m_notifiers.begin(), m_notifiers.end(), p), m_notifiers.end());
+}
+void CPaintManager::AddPreMessageFilter(IMessageFilterUI* p) {
+    if (p && std::find(m_filters.begin(), m_filters.end(), p) == m_filters.end()) m_filters.push_back(p);
+}
+void CPaintManager::RemovePreMessageFilter(IMessageFilterUI* p) {
+    m_filters.erase(std::remove(m_filters.begin(), m_filters.end(), p), m_filters.end());
+}
+
+void CPaintManager::SendNotify(CControl* pSender, const wchar_t* type, POINT pt, WPARAM wParam, LPARAM lParam) {
+    TNotify msg;
+    msg.sType = type;
+    msg.pSender = pSender;
+    msg.ptMouse = pt;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    std::vector<INotifyUI*> notifiers = m_notifiers;  // a handler may remove itself
+    for (INotifyUI* p : notifiers) p->Notify(msg);
+}
+
+void CPaintManager::SetFocus(CControl* pControl) {
+    // Hidden or disabled controls cannot hold the focus: asking for it
+    // leaves the window without a focused control.
+    if (pControl && (!pControl->IsShown() || !pControl->IsEnabled() || !pControl->IsFocusable())) pControl = nullptr;
+    CControl* old = m_pFocus;
+    m_pFocus = pControl;
+    if (old && old != pControl) old->Invalidate();
+    if (auto* field = dynamic_cast<CTextField*>(pControl)) {
+        field->TakeFocus();
+    } else if (m_hWnd && ::GetFocus() != m_hWnd && IsWindowEnabled(m_hWnd)) {
+        // Keys for our own controls arrive at the window itself.
+        HWND focus = ::GetFocus();
+        if (!focus || FromWindow(focus) == this) ::SetFocus(m_hWnd);
+    }
+    if (pControl) pControl->Invalidate();
+}
+
+void CPaintManager::ReleaseControl(CControl* pControl) {
+    if (m_pFocus == pControl) m_pFocus = nullptr;
+    if (m_pHot == pControl) m_pHot = nullptr;
+    if (m_pPushed == pControl) {
+        m_pPushed = nullptr;
+        if (m_hWnd && GetCapture() == m_hWnd && !m_bDragging) ReleaseCapture();
+    }
+}
+
+void CPaintManager::Invalidate(const RECT& rc) {
+    if (!m_hWnd) return;
+    RECT r;
+    RECT client{0, 0, m_canvas.Width(), m_canvas.Height()};
+    if (!IntersectRect(&r, &rc, &client)) return;
+    UnionRect(&m_rcDirty, &m_rcDirty, &r);
+    if (!m_bUpdatePosted) {
+        m_bUpdatePosted = ::PostMessageW(m_hWnd, WM_QX_UPDATE, 0, 0) != FALSE;
+    }
+}
+
+void CPaintManager::NeedLayout() {
+    if (!m_hWnd) return;
+    m_bNeedLayout = true;
+    if (!m_bUpdatePosted) m_bUpdatePosted = ::PostMessageW(m_hWnd, WM_QX_UPDATE, 0, 0) != FALSE;
+}
+
+void CPaintManager::DoLayout() {
+    if (!m_pRoot || !m_hWnd) return;
+    m_bNeedLayout = false;
+    RECT rc = ClientRectOf(m_hWnd);
+    if (IsRectEmpty(&rc)) return;
+    m_pRoot->Layout(rc);
+    m_pRoot->OnWindowMoved();
+}
+
+void CPaintManager::PaintDirty() {
+    if (IsRectEmpty(&m_rcDirty) || !m_canvas.IsReady()) return;
+    RECT rc = m_rcDirty;
+    m_rcDirty = RECT{0, 0, 0, 0};
+    m_canvas.Clear(rc);
+    if (!m_bLayered) m_canvas.FillColor(rc, 0xFF000000u | (GetSysColor(COLOR_BTNFACE) & 0xFF00) |
+                                                ((GetSysColor(COLOR_BTNFACE) & 0xFF) << 16) | ((GetSysColor(COLOR_BTNFACE) >> 16) & 0xFF));
+    m_canvas.PushClip(rc);
+    if (m_pRoot) m_pRoot->Paint(m_canvas, rc);
+    m_canvas.PopClip();
+    ++m_nRepaints;
+    m_rcLastRepaint = rc;
+    Present(rc);
+}
+
+void CPaintManager::Present(const RECT& rc) {
+    if (!m_hWnd || !m_canvas.IsReady()) return;
+    if (m_bLayered) {
+        if (!IsWindowVisible(m_hWnd)) return;  // shown frames are made in OnWindowShown
+        SIZE size{m_canvas.Width(), m_canvas.Height()};
+        POINT ptSrc{0, 0};
+        BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+        UPDATELAYEREDWINDOWINFO info{};
+        info.cbSize = sizeof(info);
+        info.psize = &size;
+        info.hdcSrc = m_canvas.GetDC();
+        info.pptSrc = &ptSrc;
+        info.pblend = &blend;
+        info.dwFlags = ULW_ALPHA;
+        info.prcDirty = &rc;
+        if (!UpdateLayeredWindowIndirect(m_hWnd, &info)) {
+            info.prcDirty = nullptr;
+            UpdateLayeredWindowIndirect(m_hWnd, &info);
+        }
+        return;
+    }
+    HDC hdc = ::GetDC(m_hWnd);
+    if (hdc) {
+        BitBlt(hdc, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, m_canvas.GetDC(), rc.left, rc.top, SRCCOPY);
+        ::ReleaseDC(m_hWnd, hdc);
+    }
+}
+
+void CPaintManager::Update() {
+    m_bUpdatePosted = false;
+    if (!m_hWnd) return;
+    RECT client = ClientRectOf(m_hWnd);
+    if (!IsRectEmpty(&client) && (client.right != m_canvas.Width() || client.bottom != m_canvas.Height())) {
+        m_canvas.Create(client.right, client.bottom);
+        m_rcDirty = client;
+        m_bNeedLayout = true;
+    }
+    if (m_bNeedLayout) DoLayout();
+    PaintDirty();
+}
+
+void CPaintManager::Redraw() {
+    if (!m_hWnd) return;
+    RECT client = ClientRectOf(m_hWnd);
+    m_rcDirty = client;
+    m_bNeedLayout = true;
+    Update();
+}
+
+void CPaintManager::OnWindowShown() {
+    if (!m_hWnd) return;
+    Update();
+    if (m_bLayered && m_canvas.IsReady()) Present(RECT{0, 0, m_canvas.Width(), m_canvas.Height()});
+    if (m_pRoot) m_pRoot->OnWindowMoved();
+}
+
+void CPaintManager::OnWindowMoved() {
+    if (m_pRoot) m_pRoot->OnWindowMoved();
+}
+
+ImageInfo CPaintManager::GetImage(const std::wstring& name) {
+    auto it = m_images.find(name);
+    if (it != m_images.end()) return it->second;
+    ImageInfo info;
+    const gp::Api* api = gp::GetApi();
+    std::vector<uint8_t> bytes;
+    if (api && m_gdiplus.Ok() && m_resources.Load(name, bytes) && !bytes.empty()) {
+        IStream* stream = nullptr;
+        if (SUCCEEDED(CreateStreamOnHGlobal(nullptr, TRUE, &stream)) && stream) {
+            ULONG written = 0;
+            LARGE_INTEGER zero{};
+            gp::GpBitmap* decoded = nullptr;
+            if (SUCCEEDED(stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written)) && written == bytes.size() &&
+                SUCCEEDED(stream->Seek(zero, STREAM_SEEK_SET, nullptr)) &&
+                api->GdipCreateBitmapFromStream(stream, &decoded) == 0 && decoded) {
+                UINT cx = 0, cy = 0;
+                api->GdipGetImageWidth(reinterpret_cast<gp::GpImage*>(decoded), &cx);
+                api->GdipGetImageHeight(reinterpret_cast<gp::GpImage*>(decoded), &cy);
+                // A private premultiplied copy: decoded once, drawn fast, and
+                // independent of the stream.
+                gp::GpBitmap* copy = nullptr;
+                if (cx > 0 && cy > 0 && cx <= MAX_IMAGE_SIDE && cy <= MAX_IMAGE_SIDE &&
+                    api->GdipCloneBitmapAreaI(0, 0, cx, cy, gp::PixelFormat32bppPARGB, decoded, &copy) == 0 && copy) {
+                    info.pBitmap = copy;
+                    info.cx = static_cast<int>(cx);
+                    info.cy = static_cast<int>(cy);
+                }
+                api->GdipDisposeImage(reinterpret_cast<gp::GpImage*>(decoded));
+            }
+            stream->Release();
+        }
+    }
+    m_images[name] = info;  // a missing picture is not looked for again
+    return info;
+}
+
+const FontInfo* CPaintManager::GetFont(int index) {
+    // Controls without a font, or naming one the skin lacks, use the first.
+    if (index < 0 || index >= static_cast<int>(m_skinFonts.size())) index = m_skinFonts.empty() ? -1 : 0;
+    auto it = m_fonts.find(index);
+    if (it != m_fonts.end()) return &it->second;
+    SkinFont sf;
+    if (index >= 0) sf = m_skinFonts[index];
+    if (sf.name.empty()) {
+        NONCLIENTMETRICSW ncm{};
+        ncm.cbSize = sizeof(ncm);
+        if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(ncm), &ncm, 0)) sf.name = ncm.lfMessageFont.lfFaceName;
+    }
+    FontInfo info;
+    info.size = sf.size;
+    LOGFONTW lf{};
+    lf.lfHeight = -sf.size;
+    lf.lfWeight = sf.bold ? FW_BOLD : FW_NORMAL;
+    lf.lfItalic = sf.italic;
+    lf.lfUnderline = sf.underline;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    lf.lfQuality = ANTIALIASED_QUALITY;
+    lstrcpynW(lf.lfFaceName, sf.name.c_str(), LF_FACESIZE);
+    info.hFont = CreateFontIndirectW(&lf);
+    const gp::Api* api = gp::GetApi();
+    HDC hdc = ::GetDC(nullptr);
+    if (api && m_gdiplus.Ok() && hdc) {
+        if (api->GdipCreateFontFromLogfontW(hdc, &lf, &info.pFont) != 0) {
+            // A face GDI+ cannot use: the system's message font instead.
+            NONCLIENTMETRICSW ncm{};
+            ncm.cbSize = sizeof(ncm);
+            if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(ncm), &ncm, 0)) {
+                lstrcpynW(lf.lfFaceName, ncm.lfMessageFont.lfFaceName, LF_FACESIZE);
+                api->GdipCreateFontFromLogfontW(hdc, &lf, &info.pFont);
+            }
+        }
+        LOGFONTW bold = lf;
+        bold.lfWeight = FW_BOLD;
+        api->GdipCreateFontFromLogfontW(hdc, &bold, &info.pBold);
+    }
+    if (hdc) ::ReleaseDC(nullptr, hdc);
+    return &(m_fonts[index] = info);
+}
+
+void CPaintManager::SetHotControl(CControl* pControl) {
+    if (pControl == m_pHot) return;
+    if (m_pHot) m_pHot->SetHot(false);
+    m_pHot = pControl;
+    if (m_pHot) m_pHot->SetHot(true);
+}
+
+void CPaintManager::TrackLeave() {
+    if (m_bMouseTracking || !m_hWnd) return;
+    TRACKMOUSEEVENT tme{sizeof(tme), TME_LEAVE, m_hWnd, 0};
+    m_bMouseTracking = TrackMouseEvent(&tme) != FALSE;
+}
+
+bool CPaintManager::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
+    if (!m_hWnd) return false;
+    POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    switch (uMsg) {
+    case WM_QX_UPDATE:
+        Update();
+        lRes = 0;
+        return true;
+    case WM_ERASEBKGND:
+        lRes = 1;
+        return true;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC hdc = BeginPaint(m_hWnd, &ps);
+        if (!m_bLayered) {
+            Update();
+            if (m_canvas.IsReady() && hdc) {
+                RECT& r = ps.rcPaint;
+                BitBlt(hdc, r.left, r.top, r.right - r.left, r.bottom - r.top, m_canvas.GetDC(), r.left, r.top, SRCCOPY);
+            }
+        }
+        EndPaint(m_hWnd, &ps);
+        lRes = 0;
+        return true;
+    }
+    case WM_NCCALCSIZE:
+        // The caption style is for the system's sake only; the skin draws
+        // everything, so the client area is the whole window.
+        lRes = 0;
+        return true;
+    case WM_NCACTIVATE:
+        if (IsIconic(m_hWnd)) return false;
+        lRes = TRUE;
+        return true;
+    case WM_NCPAINT:
+        lRes = 0;
+        return true;
+    case WM_NCHITTEST:
+        lRes = HTCLIENT;
+        return true;
+    case WM_SIZE:
+        if (wParam == SIZE_MINIMIZED) OnWindowMoved();
+        else { Update(); OnWindowMoved(); }
+        return false;
+    case WM_SHOWWINDOW:
+        ::PostMessageW(m_hWnd, WM_QX_UPDATE, 0, 0);
+        m_bUpdatePosted = true;
+        return false;
+    case WM_WINDOWPOSCHANGED: {
+        auto* wp = reinterpret_cast<const WINDOWPOS*>(lParam);
+        if (wp && (wp->flags & SWP_SHOWWINDOW)) OnWindowShown();
+        else OnWindowMoved();
+        return false;
+    }
+    case WM_ENABLE:
+        if (m_pRoot) {
+            std::vector<CControl*> all;
+            m_pRoot->CollectControls(all);
+            for (CControl* p : all)
+                if (auto* f = dynamic_cast<CTextField*>(p))
+                    if (HWND host = f->GetHostWindow()) EnableWindow(host, wParam && f->IsEnabled());
+        }
+        return false;
+    case WM_MOUSEMOVE: {
+        TrackLeave();
+        if (m_bDragging) {
+            POINT scr = pt;
+            ClientToScreen(m_hWnd, &scr);
+            int x = m_rcDragWindow.left + scr.x - m_ptDragStart.x;
+            int y = m_rcDragWindow.top + scr.y - m_ptDragStart.y;
+            SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            lRes = 0;
+            return true;
+        }
+        CControl* p = FindControl(pt);
+        if (m_pPushed) {
+            RECT rc = m_pPushed->GetPos();
+            m_pPushed->SetPushed(PtInRect(&rc, pt) != FALSE);
+            SetHotControl(PtInRect(&rc, pt) ? m_pPushed : nullptr);
+        } else {
+            SetHotControl(p && p->IsEnabled() && p->IsClickable() ? p : nullptr);
+        }
+        lRes = 0;
+        return true;
+    }
+    case WM_MOUSELEAVE:
+        m_bMouseTracking = false;
+        if (!m_pPushed) SetHotControl(nullptr);
+        lRes = 0;
+        return true;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+        if (::GetFocus() != m_hWnd) ::SetFocus(m_hWnd);
+        CControl* p = FindControl(pt);
+        if (p && p->IsClickable()) {
+            if (p->IsEnabled()) {
+                m_pPushed = p;
+                p->SetPushed(true);
+                SetHotControl(p);
+                if (p->IsFocusable()) SetFocus(p);
+                SetCapture(m_hWnd);
+            }
+        } else if (InCaption(pt)) {
+            m_bDragging = true;
+            m_ptDragStart = pt;
+            ClientToScreen(m_hWnd, &m_ptDragStart);
+            GetWindowRect(m_hWnd, &m_rcDragWindow);
+            SetCapture(m_hWnd);
+        }
+        lRes = 0;
+        return true;
+    }
+    case WM_LBUTTONUP: {
+        if (m_bDragging) {
+            m_bDragging = false;
+            if (GetCapture() == m_hWnd) ReleaseCapture();
+            lRes = 0;
+            return true;
+        }
+        CControl* p = m_pPushed;
+        m_pPushed = nullptr;
+        if (GetCapture() == m_hWnd) ReleaseCapture();
+        if (p) {
+            p->SetPushed(false);
+            RECT rc = p->GetPos();
+            if (PtInRect(&rc, pt) && p->IsShown() && p->IsEnabled()) p->Activate(pt);
+        }
+        lRes = 0;
+        return true;
+    }
+    case WM_CAPTURECHANGED:
+        if (reinterpret_cast<HWND>(lParam) != m_hWnd) {
+            m_bDragging = false;
+            if (m_pPushed) m_pPushed->SetPushed(false);
+            m_pPushed = nullptr;
+        }
+        return false;
+    case WM_KEYDOWN: {
+        if (wParam == VK_TAB && m_pRoot) {
+            // Tab walks the focusable controls in skin order.
+            std::vector<CControl*> all, ring;
+            m_pRoot->CollectControls(all);
+            for (CControl* p : all)
+                if (p->IsFocusable() && p->IsShown() && p->IsEnabled()) ring.push_back(p);
+            if (!ring.empty()) {
+                auto it = std::find(ring.begin(), ring.end(), m_pFocus);
+                bool back = GetKeyState(VK_SHIFT) < 0;
+                size_t i = it == ring.end() ? 0 : static_cast<size_t>(it - ring.begin());
+                if (it != ring.end()) i = back ? (i + ring.size() - 1) % ring.size() : (i + 1) % ring.size();
+                SetFocus(ring[i]);
+            }
+            lRes = 0;
+            return true;
+        }
+        CControl* p = m_pFocus;
+        if ((wParam == VK_SPACE || wParam == VK_RETURN) && p && p->IsClickable() && p->IsShown() && p->IsEnabled()) {
+            RECT rc = p->GetPos();
+            p->Activate(POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2});
+            lRes = 0;
+            return true;
+        }
+        return false;
+    }
+    }
+    return false;
+}
+
+CPaintManager* CPaintManager::FromWindow(HWND hWnd) {
+    HWND h = hWnd;
+    while (h && (GetWindowLongW(h, GWL_STYLE) & WS_CHILD)) h = GetParent(h);
+    if (h) {
+        if (HANDLE owner = GetPropW(h, TEXT_HOST_OWNER_PROP)) h = static_cast<HWND>(owner);
+    }
+    if (!h) return nullptr;
+    for (CPaintManager* pm : t_managers)
+        if (pm->m_hWnd == h) return pm;
+    return nullptr;
+}
+
+bool CPaintManager::TranslateMessage(const MSG* pMsg) {
+    CPaintManager* pm = FromWindow(pMsg->hwnd);
+    if (!pm) return false;
+    std::vector<IMessageFilterUI*> filters = pm->m_filters;
+    for (IMessageFilterUI* f : filters) {
+        bool bHandled = false;
+        f->MessageHandler(pMsg->message, pMsg->wParam, pMsg->lParam, bHandled);
+        if (bHandled) return true;
+    }
+    return false;
+}
+
+void CPaintManager::MessageLoop() {
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (!TranslateMessage(&msg)) {
+            ::TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+}
+
+}  // namespace toolkit

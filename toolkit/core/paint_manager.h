@@ -1,0 +1,162 @@
+#pragma once
+// One per window: the control tree built from the skin, layout, hot, pushed
+// and focused control, notifications, the message pre-filters, the back
+// buffer and its images and fonts.
+#include <windows.h>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+#include "canvas.h"
+#include "gdiplus_api.h"
+#include "skin_resources.h"
+#include "toolkit/controls/controls.h"
+#include "toolkit/skin/skin_document.h"
+
+namespace toolkit {
+
+struct TNotify {
+    std::wstring sType;          // "click", "dropdown"
+    CControl* pSender = nullptr;
+    POINT ptMouse{};             // window client coordinates
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+};
+
+class INotifyUI {
+public:
+    virtual void Notify(TNotify& msg) = 0;
+protected:
+    ~INotifyUI() = default;
+};
+
+// Sees every queued message of its window and of the window's children
+// before it is dispatched; bHandled stops it there.
+class IMessageFilterUI {
+public:
+    virtual LRESULT MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) = 0;
+protected:
+    ~IMessageFilterUI() = default;
+};
+
+// Makes controls for element names the toolkit does not know.
+class IDialogBuilderCallback {
+public:
+    virtual CControl* CreateControl(const std::wstring& className) = 0;
+protected:
+    ~IDialogBuilderCallback() = default;
+};
+
+struct ImageInfo {
+    gp::GpBitmap* pBitmap = nullptr;
+    int cx = 0, cy = 0;
+};
+
+struct FontInfo {
+    gp::GpFont* pFont = nullptr;
+    gp::GpFont* pBold = nullptr;
+    HFONT hFont = nullptr;  // for the native text fields
+    int size = 12;
+};
+
+class CPaintManager {
+public:
+    CPaintManager();
+    ~CPaintManager();
+    CPaintManager(const CPaintManager&) = delete;
+    CPaintManager& operator=(const CPaintManager&) = delete;
+
+    void Init(HWND hWnd);
+    HWND GetPaintWindow() const { return m_hWnd; }
+    CSkinResources& Resources() { return m_resources; }
+
+    // Reads the skin file from the resources and builds the controls.
+    bool LoadSkin(const std::wstring& file, IDialogBuilderCallback* pCallback);
+    // Builds from a parsed skin (for skins made in memory).
+    bool BuildSkin(const SkinDocument& doc, IDialogBuilderCallback* pCallback);
+
+    CControl* GetRoot() const { return m_pRoot.get(); }
+    CControl* FindControl(const std::wstring& name) const;
+    CControl* FindControl(POINT pt) const;
+    SIZE GetInitSize() const { return m_szInit; }
+    SkinRect GetCaptionRect() const { return m_rcCaption; }
+    bool IsLayered() const { return m_bLayered; }
+    bool InCaption(POINT pt) const;
+
+    void AddNotifier(INotifyUI* p);
+    void RemoveNotifier(INotifyUI* p);
+    void AddPreMessageFilter(IMessageFilterUI* p);
+    void RemovePreMessageFilter(IMessageFilterUI* p);
+    void SendNotify(CControl* pSender, const wchar_t* type, POINT pt, WPARAM wParam = 0, LPARAM lParam = 0);
+
+    void SetFocus(CControl* pControl);
+    CControl* GetFocus() const { return m_pFocus; }
+    CControl* GetHot() const { return m_pHot; }
+    CControl* GetPushed() const { return m_pPushed; }
+    // Forgets a control that is hidden or disabled as hot, pushed or focus.
+    void ReleaseControl(CControl* pControl);
+
+    void Invalidate(const RECT& rc);
+    void NeedLayout();
+    // Lays out, redraws what is dirty and puts it on screen now.
+    void Update();
+    // Redraws everything (first frame, size change).
+    void Redraw();
+    // Layered windows (re)show their frame; text fields follow the window.
+    void OnWindowShown();
+    void OnWindowMoved();
+
+    ImageInfo GetImage(const std::wstring& name);
+    const FontInfo* GetFont(int index);
+    CCanvas& Canvas() { return m_canvas; }
+    int RepaintCount() const { return m_nRepaints; }
+    RECT LastRepaint() const { return m_rcLastRepaint; }
+
+    // The window messages of the painted window; true when handled.
+    bool MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes);
+
+    // The pre-filters of the window that msg belongs to; true when handled.
+    static bool TranslateMessage(const MSG* pMsg);
+    // Runs until a quit request; every message goes through the pre-filters.
+    static void MessageLoop();
+    // The paint manager of a toolkit window, of one of its children, or of
+    // one of its text-field popups.
+    static CPaintManager* FromWindow(HWND hWnd);
+
+private:
+    void DoLayout();
+    void Present(const RECT& rc);
+    void PaintDirty();
+    void ApplyWindowAttribute(const std::wstring& name, const std::wstring& value);
+    CControl* BuildNode(const SkinNode& node, IDialogBuilderCallback* pCallback, int depth);
+    void SetHotControl(CControl* pControl);
+    void TrackLeave();
+
+    HWND m_hWnd = nullptr;
+    gp::CSession m_gdiplus;
+    CSkinResources m_resources;
+    std::unique_ptr<CControl> m_pRoot;
+    SIZE m_szInit{0, 0};
+    SkinRect m_rcCaption;
+    bool m_bLayered = false;
+    std::vector<INotifyUI*> m_notifiers;
+    std::vector<IMessageFilterUI*> m_filters;
+    CControl* m_pFocus = nullptr;
+    CControl* m_pHot = nullptr;
+    CControl* m_pPushed = nullptr;
+    bool m_bMouseTracking = false;
+    bool m_bDragging = false;
+    POINT m_ptDragStart{};
+    RECT m_rcDragWindow{};
+    bool m_bNeedLayout = true;
+    bool m_bUpdatePosted = false;
+    RECT m_rcDirty{};
+    CCanvas m_canvas;
+    std::map<std::wstring, ImageInfo> m_images;
+    std::vector<SkinFont> m_skinFonts;
+    std::map<int, FontInfo> m_fonts;
+    int m_nRepaints = 0;
+    RECT m_rcLastRepaint{};
+};
+
+}  // namespace toolkit

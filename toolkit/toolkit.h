@@ -1,0 +1,18 @@
+#pragma once
+// The skinned-window toolkit. What it offers:
+//  - WindowImplBase (core/window.h): a native window built from an XML skin
+//    read from a zip archive in the resources (or a folder), with overridable
+//    slots for class name, initialisation, clicks, skin source, close and
+//    destroy, and a message pre-filter; create, icon, centre, show, modal
+//    run, close, send, and the message loop (CPaintManager::MessageLoop).
+//  - RunOnWindowThread: the one way for another thread to change controls.
+//  - Controls (controls/controls.h): Label, Button, Option, Combo, Edit,
+//    Progress, RichEdit, Container, VerticalLayout, found by skin name.
+//  - Skin values (skin/skin_values.h): the portable value parsers.
+// Windows with bktrans are drawn with per-pixel alpha; Edit and RichEdit
+// are real native text fields kept over their controls.
+#include "toolkit/controls/controls.h"
+#include "toolkit/core/paint_manager.h"
+#include "toolkit/core/window.h"
+#include "toolkit/instance.h"
+#include "toolkit/skin/skin_values.h"
