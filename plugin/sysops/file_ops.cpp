@@ -4,6 +4,8 @@
 #include <shlobj.h>
 #include <climits>
 #include <cwchar>
+#include <memory>
+#include <vector>
 #include "handles.h"
 #include "plugin/frame/frame.h"
 
@@ -132,50 +134,90 @@ void CopyIfSizeDiffers(const std::wstring& source, const std::wstring& target)
         CopyFileW(FsPath(source).c_str(), FsPath(target).c_str(), FALSE);
 }
 
+namespace {
+// One folder of a depth-first walk. The walk keeps its folders on the heap, in
+// the order a recursive walk would visit them: with long paths a tree can be
+// thousands of folders deep, more than the thread's stack would hold.
+struct CWalkFrame {
+    explicit CWalkFrame(std::wstring folder, std::wstring target = std::wstring())
+        : m_strFolder(std::move(folder)), m_strTarget(std::move(target)) {}
+    ~CWalkFrame() { if (m_hFind != INVALID_HANDLE_VALUE) FindClose(m_hFind); }
+    CWalkFrame(const CWalkFrame&) = delete;
+    CWalkFrame& operator=(const CWalkFrame&) = delete;
+
+    // The next entry other than "." and "..", or false at the end.
+    bool Next()
+    {
+        for (;;) {
+            if (!m_bStarted) {
+                m_bStarted = true;
+                m_hFind = FindFirstFileW(FsPath(m_strFolder + L"\\*").c_str(), &m_fd);
+                if (m_hFind == INVALID_HANDLE_VALUE) return false;
+            } else if (m_hFind == INVALID_HANDLE_VALUE || !FindNextFileW(m_hFind, &m_fd)) {
+                return false;
+            }
+            if (!IsDotEntry(m_fd.cFileName)) return true;
+        }
+    }
+
+    std::wstring m_strFolder, m_strTarget;
+    WIN32_FIND_DATAW m_fd{};
+    HANDLE m_hFind = INVALID_HANDLE_VALUE;
+    bool m_bStarted = false;
+};
+
+typedef std::vector<std::unique_ptr<CWalkFrame>> WalkStack;
+}
+
 // Joined paths are not cut: an entry deeper than the classic limit is handled
 // under its full name in the long-path form (see FsPath).
 void CopyTree(const std::wstring& source, const std::wstring& target)
 {
     // An empty text would mean the root of the current drive.
     if (source.empty() || target.empty()) return;
-    WIN32_FIND_DATAW fd;
-    CFindHandle find(FindFirstFileW(FsPath(source + L"\\*").c_str(), &fd));
-    if (!find) return;
-    do {
-        if (IsDotEntry(fd.cFileName)) continue;
-        if (!IsFolder(target)) {
-            std::wstring parent = GetParentPath(target);
-            if (!IsFolder(parent)) CreateDirectoryChain(parent);
-            CreateDirectoryW(FsPath(target, DIRECTORY_PATH_LIMIT).c_str(), nullptr);
+    WalkStack walk;
+    walk.push_back(std::make_unique<CWalkFrame>(source, target));
+    while (!walk.empty()) {
+        CWalkFrame& f = *walk.back();
+        if (!f.Next()) {
+            walk.pop_back();
+            continue;
         }
-        std::wstring s = source + L"\\" + fd.cFileName;
-        std::wstring t = target + L"\\" + fd.cFileName;
-        if (IsFolder(s)) CopyTree(s, t);
+        if (!IsFolder(f.m_strTarget)) {
+            std::wstring parent = GetParentPath(f.m_strTarget);
+            if (!IsFolder(parent)) CreateDirectoryChain(parent);
+            CreateDirectoryW(FsPath(f.m_strTarget, DIRECTORY_PATH_LIMIT).c_str(), nullptr);
+        }
+        std::wstring s = f.m_strFolder + L"\\" + f.m_fd.cFileName;
+        std::wstring t = f.m_strTarget + L"\\" + f.m_fd.cFileName;
+        if (IsFolder(s)) walk.push_back(std::make_unique<CWalkFrame>(std::move(s), std::move(t)));
         else CopyIfSizeDiffers(s, t);
-    } while (FindNextFileW(find.Get(), &fd));
+    }
 }
 
 bool DeleteTreeFiles(std::wstring& occupied, const std::wstring& folder)
 {
     // An empty text would mean the root of the current drive: never empty that.
     if (folder.empty()) return true;
-    WIN32_FIND_DATAW fd;
-    CFindHandle find(FindFirstFileW(FsPath(folder + L"\\*").c_str(), &fd));
-    if (!find) return true;
+    // Goes on into the other folders after a failure: empties as much as it can.
     bool ok = true;
-    do {
-        if (IsDotEntry(fd.cFileName)) continue;
-        std::wstring child = folder + L"\\" + fd.cFileName;
+    WalkStack walk;
+    walk.push_back(std::make_unique<CWalkFrame>(folder));
+    while (!walk.empty()) {
+        CWalkFrame& f = *walk.back();
+        if (!f.Next()) {
+            walk.pop_back();
+            continue;
+        }
+        std::wstring child = f.m_strFolder + L"\\" + f.m_fd.cFileName;
         if (IsFolder(child)) {
-            // Go on into the other folders after a failure: empty as much as we can.
-            bool sub = DeleteTreeFiles(occupied, child);
-            ok = ok && sub;
+            walk.push_back(std::make_unique<CWalkFrame>(std::move(child)));
         } else if (!DeleteFileW(FsPath(child).c_str())) {
             ok = false;
             size_t cut = child.find_last_of(L"/\\");
             occupied = cut == std::wstring::npos ? child : child.substr(cut + 1);
         }
-    } while (FindNextFileW(find.Get(), &fd));
+    }
     return ok;
 }
 
