@@ -1,0 +1,232 @@
+// The three skins of the plug-in, read from its skin archive resource, each
+// built in a real window: every named control against the skin tables, and
+// a screenshot of the initial state.
+#include <gtest/gtest.h>
+#include "support/nsis_host_standin.h"
+#include "support/window_driver.h"
+#include "toolkit/toolkit.h"
+
+using namespace toolkit;
+using namespace qxtest;
+
+namespace {
+
+class CSkinWindow : public WindowImplBase {
+public:
+    CSkinWindow(const wchar_t* cls, const wchar_t* file) : m_cls(cls), m_file(file) {}
+    LPCWSTR GetWindowClassName() const override { return m_cls; }
+    std::wstring GetSkinFolder() override { return L""; }
+    std::wstring GetSkinFile() override { return m_file; }
+    SkinResourceType GetResourceType() const override { return SkinResourceType::ZipResource; }
+    UINT GetResourceID() const override { return 105; }
+
+private:
+    const wchar_t* m_cls;
+    const wchar_t* m_file;
+};
+
+struct Row {
+    const wchar_t* name;
+    const wchar_t* kind;
+    int left, top, cx, cy;
+    const wchar_t* text;
+    bool visible;
+    bool selected;
+};
+
+struct Skin {
+    const wchar_t* file;
+    const wchar_t* cls;
+    int cx, cy;
+    std::vector<Row> rows;
+};
+
+const Skin& InstallerSkin() {
+    static const Skin s{L"InputSettingInst.xml", L"QxSkinInst", 520, 391, {
+        {L"pageStart", L"Container", 0, 0, 520, 391, L"", true, false},
+        {L"btnMinPageStart", L"Button", 469, 4, 23, 23, L"", true, false},
+        {L"btnClosePageStart", L"Button", 492, 4, 23, 23, L"", true, false},
+        {L"lbBk", L"Label", 196, 40, 115, 115, L"", true, false},
+        {L"lbImage", L"Label", 96, 166, 326, 58, L"", true, false},
+        {L"lbInstPath", L"Label", 44, 319, 70, 14, L"安装路径：", false, false},
+        {L"btnInstallNow", L"Button", 185, 243, 150, 42, L"一键安装", true, false},
+        {L"btnCustom", L"Button", 440, 260, 21, 21, L"", true, false},
+        {L"btnCustomShow", L"Button", 400, 260, 40, 21, L"自定义", true, false},
+        {L"comSelectPath", L"Combo", 114, 310, 366, 34, L"", false, false},
+        {L"edtSetInstallPath", L"Edit", 119, 314, 332, 26, L"", false, false},
+        {L"lbInstallNote", L"Label", 119, 355, 200, 14, L"继续安装视同您已了解并接受", false, false},
+        {L"btnLicense", L"Button", 250, 355, 150, 14, L"<u>最终用户许可协议</u>", false, false},
+        {L"ckSetDefaultInput", L"Option", 116, 320, 120, 15, L"设置为默认输入法", true, true},
+        {L"lbFinishBk", L"Label", 85, 178, 348, 33, L"", false, false},
+        {L"btnInstallFinish", L"Button", 211, 322, 100, 34, L"安装完成", false, false},
+        {L"ckRecSoft1", L"Option", 116, 354, 160, 15, L"", false, true},
+        {L"ckRecSoft2", L"Option", 280, 354, 160, 15, L"", false, true},
+        {L"pageInstallOn", L"Container", 0, 0, 520, 391, L"", false, false},
+        {L"lbProgInstallStep", L"Label", 460, 316, 40, 14, L"", true, false},
+        {L"btnMinPageOn", L"Button", 469, 4, 23, 23, L"", true, false},
+        {L"btnClosePageOn", L"Button", 492, 4, 23, 23, L"", true, false},
+        {L"prgInstall", L"Progress", 35, 336, 440, 8, L"", true, false},
+    }};
+    return s;
+}
+
+const Skin& UninstallerSkin() {
+    static const Skin s{L"InputSettingUninst.xml", L"QxSkinUninst", 498, 342, {
+        {L"pageStart", L"Container", 0, 0, 498, 342, L"", true, false},
+        {L"lbImage", L"Label", 213, 90, 72, 72, L"", true, false},
+        {L"lbImageText", L"Label", 45, 60, 400, 36, L"请选择卸载原因帮助我们改进产品（多选）:", true, false},
+        {L"WordDisappear", L"Option", 45, 90, 200, 16, L"输入法打不出字", true, false},
+        {L"Conflict", L"Option", 230, 90, 200, 16, L"与其他软件或游戏冲突", true, false},
+        {L"Slow", L"Option", 45, 120, 200, 16, L"打字卡、反应慢", true, false},
+        {L"NotFriendly", L"Option", 230, 120, 200, 16, L"界面太挫", true, false},
+        {L"WordWrong", L"Option", 45, 150, 200, 16, L"经常打错字", true, false},
+        {L"otherReason", L"Option", 230, 150, 200, 16, L"其他原因", true, false},
+        {L"btnMin", L"Button", 447, 6, 23, 23, L"", true, false},
+        {L"btnClose", L"Button", 470, 6, 23, 23, L"", true, false},
+        {L"btnUninstall", L"Button", 265, 287, 100, 34, L"开始卸载", true, false},
+        {L"btnUseContinue", L"Button", 378, 287, 100, 34, L"取消", true, false},
+        {L"btnUnnstallFinish", L"Button", 199, 287, 100, 34, L"完成", false, false},
+        {L"lbInstallOn", L"Label", 22, 282, 120, 14, L"正在卸载......", false, false},
+        {L"prgInstall", L"Progress", 22, 301, 440, 8, L"", false, false},
+        {L"ckDeletePersonalConfig", L"Option", 20, 296, 215, 15, L"删除个人配置和个人词库（不建议）", true, true},
+        {L"reasonEdit", L"RichEdit", 40, 185, 400, 60, L"请输入您的宝贵意见，留下联系方式就有机会获得我们赠送神秘礼品哦!", true, false},
+    }};
+    return s;
+}
+
+const Skin& MessageBoxSkin() {
+    static const Skin s{L"ComboxInputSettingInst.xml", L"QxSkinBox", 353, 180, {
+        {L"lbTipLogo", L"Label", 30, 65, 35, 35, L"", true, false},
+        {L"lbTipInfo", L"Label", 80, 75, 240, 14, L"", true, false},
+        {L"btnClose", L"Button", 325, 5, 23, 23, L"", true, false},
+        {L"btnOk", L"Button", 158, 126, 84, 36, L"确认", true, false},
+        {L"btnCancel", L"Button", 254, 126, 84, 36, L"取消", true, false},
+        {L"btnOnlyOk", L"Button", 254, 126, 84, 36, L"确认", true, false},
+    }};
+    return s;
+}
+
+class RealSkinTest : public ::testing::TestWithParam<const Skin*> {
+protected:
+    static void SetUpTestSuite() {
+        s_hPlugin = LoadDistLibrary(L"QXWidgetPlugin.dll");
+        SetResourceInstance(s_hPlugin);
+    }
+    static HMODULE s_hPlugin;
+};
+HMODULE RealSkinTest::s_hPlugin = nullptr;
+
+std::wstring ShortName(const Skin& s) {
+    std::wstring f = s.file;
+    return f.substr(0, f.find(L'.'));
+}
+
+}  // namespace
+
+TEST_P(RealSkinTest, EveryNamedControlMatchesTheTable) {
+    ASSERT_NE(s_hPlugin, nullptr) << "QXWidgetPlugin.dll from dist/";
+    const Skin& skin = *GetParam();
+    CSkinWindow w(skin.cls, skin.file);
+    HWND h = w.Create(nullptr, L"skin", UI_WNDSTYLE_DIALOG, 0);
+    ASSERT_NE(h, nullptr);
+    w.SetIcon(104);
+    w.CenterWindow();
+    w.ShowWindow(true, true);
+    Pump(100);
+    ASSERT_TRUE(w.IsSkinLoaded());
+    RECT rc;
+    GetWindowRect(h, &rc);
+    EXPECT_EQ(rc.right - rc.left, skin.cx);
+    EXPECT_EQ(rc.bottom - rc.top, skin.cy);
+    EXPECT_TRUE(GetWindowLongW(h, GWL_EXSTYLE) & WS_EX_LAYERED);
+    EXPECT_NE(SendMessageW(h, WM_GETICON, ICON_BIG, 0), 0) << "icon group 104";
+
+    for (const Row& r : skin.rows) {
+        ControlState st = ReadControl(h, r.name);
+        ASSERT_TRUE(st.found) << r.name;
+        EXPECT_EQ(st.kind, r.kind) << r.name;
+        RECT want{r.left, r.top, r.left + r.cx, r.top + r.cy};
+        EXPECT_TRUE(EqualRect(&st.pos, &want)) << r.name << " at " << st.pos.left << "," << st.pos.top << " "
+                                               << st.pos.right - st.pos.left << "x" << st.pos.bottom - st.pos.top;
+        EXPECT_EQ(st.visible, r.visible) << r.name;
+        EXPECT_EQ(st.text, r.text) << r.name;
+        EXPECT_EQ(st.selected, r.selected) << r.name;
+    }
+
+    // Every picture the skin names decodes (a missing one would leave a hole).
+    std::vector<CControl*> all;
+    w.GetPaintManager().GetRoot()->CollectControls(all);
+    for (CControl* p : all) {
+        std::vector<std::wstring> images{p->GetBkImage()};
+        if (auto* b = dynamic_cast<CButton*>(p)) {
+            images.push_back(b->GetNormalImage());
+            images.push_back(b->GetHotImage());
+            images.push_back(b->GetPushedImage());
+        }
+        if (auto* o = dynamic_cast<COption*>(p)) images.push_back(o->GetSelectedImage());
+        if (auto* g = dynamic_cast<CProgress*>(p)) images.push_back(g->GetForeImage());
+        for (const std::wstring& text : images) {
+            ImageDescriptor d;
+            if (text.empty()) continue;
+            ASSERT_TRUE(ParseImageDescriptor(text, d)) << text;
+            EXPECT_NE(w.GetPaintManager().GetImage(d.file).pBitmap, nullptr) << d.file;
+        }
+    }
+
+    // Premultiplied alpha: no colour channel above its alpha, or the edges
+    // of the background would show light or dark fringes.
+    CCanvas& c = w.GetPaintManager().Canvas();
+    int bad = 0;
+    for (int i = 0; i < c.Width() * c.Height(); ++i) {
+        uint32_t p = c.Bits()[i], a = p >> 24;
+        if (((p >> 16) & 0xFF) > a || ((p >> 8) & 0xFF) > a || (p & 0xFF) > a) ++bad;
+    }
+    EXPECT_EQ(bad, 0);
+    EXPECT_TRUE(SaveScreenshot(h, L"skin_" + ShortName(skin)));
+    // The back buffer too: on screen, Xvfb without a compositor shows the
+    // alpha edges over black.
+    std::vector<uint32_t> argb(c.Bits(), c.Bits() + c.Width() * c.Height());
+    for (uint32_t& p : argb) {
+        uint32_t a = p >> 24;
+        if (a == 0 || a == 255) continue;
+        auto un = [&](int s) { return std::min<uint32_t>(255, ((p >> s) & 0xFF) * 255 / a); };
+        p = (a << 24) | (un(16) << 16) | (un(8) << 8) | un(0);
+    }
+    std::wstring dir = EnvPathForWine("QX_SCREENS");
+    EXPECT_TRUE(WritePng(dir + L"\\skin_" + ShortName(skin) + L"_alpha.png", argb, c.Width(), c.Height()));
+    DestroyWindow(h);
+}
+
+TEST_F(RealSkinTest, InstallerPathFieldSitsInItsFrame) {
+    ASSERT_NE(s_hPlugin, nullptr);
+    CSkinWindow w(L"QxSkinInst", L"InputSettingInst.xml");
+    HWND h = w.Create(nullptr, L"skin", UI_WNDSTYLE_DIALOG, 0);
+    ASSERT_NE(h, nullptr);
+    w.ShowWindow(true, true);
+    for (const wchar_t* name : {L"lbInstPath", L"comSelectPath", L"edtSetInstallPath", L"lbInstallNote", L"btnLicense"})
+        w.FindControl(name)->SetVisible(true);
+    w.FindControl(L"ckSetDefaultInput")->SetVisible(false);
+    w.FindControl(L"edtSetInstallPath")->SetText(L"C:\\Program Files (x86)\\VelkIme\\VelkImeWubi");
+    Pump(100);
+    ControlState edit = ReadControl(h, L"edtSetInstallPath");
+    ASSERT_NE(edit.native, nullptr);
+    HWND host = GetAncestor(edit.native, GA_ROOT);
+    EXPECT_TRUE(IsWindowVisible(host));
+    RECT rcHost;
+    GetWindowRect(host, &rcHost);
+    POINT pt{edit.pos.left, edit.pos.top};
+    ClientToScreen(h, &pt);
+    EXPECT_EQ(rcHost.left, pt.x);
+    EXPECT_EQ(rcHost.top, pt.y);
+    EXPECT_EQ(rcHost.right - rcHost.left, 332);
+    EXPECT_EQ(rcHost.bottom - rcHost.top, 26);
+    EXPECT_TRUE(SaveScreenshot(h, L"skin_InputSettingInst_custom"));
+    DestroyWindow(h);
+}
+
+INSTANTIATE_TEST_SUITE_P(Skins, RealSkinTest,
+                         ::testing::Values(&InstallerSkin(), &UninstallerSkin(), &MessageBoxSkin()),
+                         [](const ::testing::TestParamInfo<const Skin*>& info) {
+                             std::wstring n = ShortName(*info.param);
+                             return std::string(n.begin(), n.end());
+                         });
