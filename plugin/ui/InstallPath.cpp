@@ -1,6 +1,7 @@
 #include "InstallPath.h"
 #include <shlobj.h>
 #include <memory>
+#include "toolkit/toolkit.h"
 
 namespace {
 
@@ -93,4 +94,56 @@ bool BrowseForInstallFolder(HWND hwndOwner, std::wstring& chosen)
         return false;
     chosen = path;
     return true;
+}
+
+std::wstring ReadInstallPathField(const toolkit::CControl* pEdit)
+{
+    if (!pEdit)
+        return std::wstring();
+    std::wstring text = pEdit->GetText();
+    if (text.size() > INSTALL_PATH_TEXT_SIZE - 1)
+        text.resize(INSTALL_PATH_TEXT_SIZE - 1);
+    return text;
+}
+
+void SetDefaultInstallPath(toolkit::CControl* pEdit)
+{
+    if (pEdit)
+        pEdit->SetText(DefaultInstallPath());
+}
+
+void OnComboDropDown(const toolkit::TNotify& msg, toolkit::CControl* pCombo, toolkit::CControl* pEdit,
+                     HWND hwndOwner)
+{
+    if (!pCombo || msg.pSender != pCombo)
+        return;
+    RECT rc = pCombo->GetPos();
+    if (IsInDropDownHitArea(rc.left, rc.top, rc.right, rc.bottom, msg.ptMouse.x, msg.ptMouse.y))
+        BrowseInstallPath(hwndOwner, pEdit);
+}
+
+void BrowseInstallPath(HWND hwndOwner, toolkit::CControl* pEdit)
+{
+    if (!hwndOwner || !IsWindow(hwndOwner))
+        return;
+    std::wstring chosen;
+    if (BrowseForInstallFolder(hwndOwner, chosen) && pEdit)
+        pEdit->SetText(chosen);
+}
+
+bool ValidateInstallPath(const toolkit::CControl* pEdit)
+{
+    return ValidateInstallPathText(ReadInstallPathField(pEdit));
+}
+
+bool CheckDriveLetter(toolkit::CControl* pEdit)
+{
+    if (!pEdit)
+        return false;
+    std::wstring text = ReadInstallPathField(pEdit);
+    std::wstring before = text;
+    bool bOk = CheckDriveLetterText(text, GetDriveLetters());
+    if (text != before)
+        pEdit->SetText(text);
+    return bOk;
 }

@@ -27,3 +27,22 @@ std::wstring GetDriveLetters();
 // Shows the shell's folder browser over hwndOwner. Answers true with the
 // chosen folder's path; false when cancelled or the path is empty.
 bool BrowseForInstallFolder(HWND hwndOwner, std::wstring& chosen);
+
+// The routines the installer window calls, on its own thread, with its path
+// field (edtSetInstallPath), its path box (comSelectPath) and its handle.
+// A missing control is tolerated: nothing is set, and the checks fail.
+namespace toolkit {
+class CControl;
+struct TNotify;
+}
+
+// The field's text as the checks read it: at most 1023 characters.
+std::wstring ReadInstallPathField(const toolkit::CControl* pEdit);
+void SetDefaultInstallPath(toolkit::CControl* pEdit);
+// Opens the folder browser when the notification comes from the path box
+// and its point lies on the box's button.
+void OnComboDropDown(const toolkit::TNotify& msg, toolkit::CControl* pCombo, toolkit::CControl* pEdit,
+                     HWND hwndOwner);
+void BrowseInstallPath(HWND hwndOwner, toolkit::CControl* pEdit);
+bool ValidateInstallPath(const toolkit::CControl* pEdit);
+bool CheckDriveLetter(toolkit::CControl* pEdit);

@@ -1,0 +1,43 @@
+#pragma once
+// The skinned modal box the installer window shows for its question and its
+// notice, in place of the system message box.
+#include <windows.h>
+#include <string>
+#include "toolkit/toolkit.h"
+
+constexpr int MSGBOX_MODE_CONFIRM = 0;  // btnOk and btnCancel
+constexpr int MSGBOX_MODE_NOTICE = 1;   // btnOnlyOk alone
+
+constexpr UINT MSGBOX_RESULT_QUIT = 0;      // a quit request ended it (posted again), or the system closed it
+constexpr UINT MSGBOX_RESULT_ESC = 1;
+constexpr UINT MSGBOX_RESULT_CONTINUE = 2;
+
+class CCommMessageBox : public toolkit::WindowImplBase {
+public:
+    CCommMessageBox() = default;
+
+    // Shows the mode's buttons and hides the others.
+    void SetMode(int iMode);
+    int GetMode() const { return m_iMode; }
+    // The message, and where picture and text go (box client coordinates).
+    void SetTip(const std::wstring& text, const RECT& rcLogo, const RECT& rcInfo);
+
+protected:
+    LPCWSTR GetWindowClassName() const override { return L"VelkImeMessageBox"; }
+    void OnClick(toolkit::TNotify& msg) override;
+    std::wstring GetSkinFolder() override { return std::wstring(); }
+    std::wstring GetSkinFile() override { return L"ComboxInputSettingInst.xml"; }
+    toolkit::SkinResourceType GetResourceType() const override { return toolkit::SkinResourceType::ZipResource; }
+    UINT GetResourceID() const override { return 105; }
+    LRESULT MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
+
+private:
+    // Set by the caller through SetMode; confirmation until then, so a click
+    // before it reads a defined mode.
+    int m_iMode = MSGBOX_MODE_CONFIRM;
+};
+
+// The whole use of the box: created over hwndOwner, centred, given its mode,
+// text and rectangles, run modally and destroyed. Answers the run's result.
+UINT ShowCommMessageBox(HWND hwndOwner, int iMode, const std::wstring& text, const RECT& rcLogo,
+                        const RECT& rcInfo);
