@@ -27,8 +27,12 @@ const wchar_t* RichEditClass() {
     static std::once_flag once;
     static const wchar_t* cls = nullptr;
     std::call_once(once, [] {
+        // riched20 first: some systems' msftedit imports it by name, and an
+        // import is then met by the module already loaded from the system
+        // folder instead of being searched for beside the program.
+        bool riched20 = LoadSystemLibrary(L"riched20.dll") != nullptr;
         if (LoadSystemLibrary(L"msftedit.dll")) cls = L"RICHEDIT50W";
-        else if (LoadSystemLibrary(L"riched20.dll")) cls = L"RichEdit20W";
+        else if (riched20) cls = L"RichEdit20W";
     });
     return cls;
 }
@@ -78,6 +82,12 @@ bool CTextHost::Create(HWND hOwner, const CTextField& field) {
     style |= m_bMultiLine ? (ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN) : ES_AUTOHSCROLL;
     if (field.IsReadOnly()) style |= ES_READONLY;
     m_hEdit = CreateWindowExW(0, cls, L"", style, 0, 0, 0, 0, m_hHost, nullptr, hInst, nullptr);
+    if (!m_hEdit && m_bRich) {
+        // A rich-edit library that registered no class: a plain field still
+        // takes text.
+        m_bRich = false;
+        m_hEdit = CreateWindowExW(0, L"EDIT", L"", style, 0, 0, 0, 0, m_hHost, nullptr, hInst, nullptr);
+    }
     if (!m_hEdit) return false;
     if (m_bRich) SendMessageW(m_hEdit, EM_SETTEXTMODE, TM_PLAINTEXT, 0);
     Configure(field);
