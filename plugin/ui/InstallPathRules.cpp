@@ -72,8 +72,10 @@ bool CheckDriveLetterText(std::wstring& text, const std::wstring& letters)
     return letters.find(text[0]) != std::wstring::npos;
 }
 
-bool IsInDropDownHitArea(long left, long top, long right, long bottom, long x, long y)
+bool IsInDropDownHitArea(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t x, int32_t y)
 {
-    (void)left;
-    return x >= right - 25 && x < right - 5 && y >= top + 5 && y < bottom - 5;
+    (void)left;  // the area hangs off the right edge only
+    // Window coordinates are 32-bit; in 64 bits the offsets cannot overflow.
+    const int64_t r = right, t = top, b = bottom;
+    return x >= r - 25 && x < r - 5 && y >= t + 5 && y < b - 5;
 }

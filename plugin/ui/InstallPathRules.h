@@ -3,6 +3,7 @@
 // the path form, the folder chain, the drive-letter flip and the drop-down
 // button's hit area. Free of windows.h so they build and run anywhere.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -43,4 +44,4 @@ bool CheckDriveLetterText(std::wstring& text, const std::wstring& letters);
 
 // The drop-down box's button: from (right - 25, top + 5) to
 // (right - 5, bottom - 5), left and top edges inside, right and bottom outside.
-bool IsInDropDownHitArea(long left, long top, long right, long bottom, long x, long y);
+bool IsInDropDownHitArea(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t x, int32_t y);
