@@ -117,11 +117,14 @@ TEST_F(InstallPathWindowTest, ValidationAndDriveCheckOnTheField)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "text " << std::string(c.text.begin(), c.text.begin() + std::min<size_t>(c.text.size(), 40)));
+        for (const std::wstring& f : c.made)
+            ASSERT_FALSE(Exists(f)) << "already there: " << std::string(f.begin(), f.end());
         SetFieldText(c.text);
         bool bValid = ValidateInstallPath(m_wnd.Edit());
         EXPECT_EQ(bValid, c.bValid);
-        if (bValid)
+        if (bValid) {
             EXPECT_EQ(CheckDriveLetter(m_wnd.Edit()), c.bDrive);
+        }
         EXPECT_EQ(FieldText(), c.after);
         for (const std::wstring& f : c.made)
             EXPECT_TRUE(Exists(f)) << std::string(f.begin(), f.end());
