@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <shlobj.h>
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -83,6 +85,12 @@ protected:
     CTestInstallWindow m_wnd;
 };
 
+std::wstring Arch()
+{
+    const char* a = std::getenv("QX_ARCH");
+    return a ? std::wstring(a, a + strlen(a)) : L"native";
+}
+
 bool Exists(const std::wstring& p) { return GetFileAttributesW(p.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 TEST_F(InstallPathWindowTest, FieldStartsWithTheDefaultPath)
@@ -156,6 +164,7 @@ struct BrowserSeen {
     bool bOwned = false;
     bool bTitle = false;
     bool bEditBox = false;
+    bool bShot = false;
 };
 
 struct FindData {
@@ -196,7 +205,7 @@ BOOL CALLBACK InspectChild(HWND h, LPARAM lp)
 
 // Watches up to waitMs for a browser of this process; when one shows up,
 // notes what it is and presses button (IDCANCEL or IDOK) in it.
-void WatchBrowser(HWND hOwner, DWORD waitMs, int button, BrowserSeen& seen)
+void WatchBrowser(HWND hOwner, DWORD waitMs, int button, BrowserSeen& seen, const std::wstring& shot)
 {
     DWORD start = GetTickCount();
     FindData fd{hOwner, nullptr};
@@ -214,16 +223,19 @@ void WatchBrowser(HWND hOwner, DWORD waitMs, int button, BrowserSeen& seen)
     EnumChildWindows(fd.hFound, InspectChild, reinterpret_cast<LPARAM>(&cd));
     seen.bTitle = cd.bTitle;
     seen.bEditBox = cd.bEdit;
+    if (!shot.empty())
+        seen.bShot = SaveScreenshot(fd.hFound, shot);
     PostMessageW(fd.hFound, WM_COMMAND, button, 0);
 }
 
 // Does something on this (the window's) thread that may open the browser,
 // while a second thread watches and dismisses it.
-BrowserSeen TriggerAndWatch(HWND hOwner, const std::function<void()>& trigger, DWORD waitMs, int button = IDCANCEL)
+BrowserSeen TriggerAndWatch(HWND hOwner, const std::function<void()>& trigger, DWORD waitMs, int button = IDCANCEL,
+                            const std::wstring& shot = std::wstring())
 {
     BrowserSeen seen;
     std::atomic<bool> bDone{false};
-    std::thread watcher([&] { WatchBrowser(hOwner, waitMs, button, seen); bDone = true; });
+    std::thread watcher([&] { WatchBrowser(hOwner, waitMs, button, seen, shot); bDone = true; });
     trigger();
     WaitFor([&] { return bDone.load(); }, waitMs + 3000);
     watcher.join();
@@ -288,8 +300,9 @@ TEST_F(InstallPathWindowTest, ChosenFolderBecomesTheFieldText)
     const RECT rc = m_wnd.Combo()->GetPos();
     BrowserSeen seen = TriggerAndWatch(
         m_wnd.GetHWND(), [&] { ClickAt(m_wnd.GetHWND(), POINT{rc.right - 15, (rc.top + rc.bottom) / 2}); }, 3000,
-        IDOK);
+        IDOK, L"install_path_browser_" + Arch());
     ASSERT_TRUE(seen.bOpened);
+    EXPECT_TRUE(seen.bShot);
     wchar_t desktop[MAX_PATH] = {};
     ASSERT_TRUE(SHGetSpecialFolderPathW(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, FALSE));
     EXPECT_EQ(FieldText(), desktop);
