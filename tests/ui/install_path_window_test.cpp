@@ -30,11 +30,15 @@ public:
         AddNotifyHandler(L"dropdown", [this](TNotify& msg) {
             ++m_nDropDowns;
             OnComboDropDown(msg, Combo(), Edit(), m_hWnd);
+            ++m_nHandled;
         });
     }
     CControl* Combo() const { return FindControl(L"comSelectPath"); }
     CControl* Edit() const { return FindControl(L"edtSetInstallPath"); }
     int DropDowns() const { return m_nDropDowns; }
+    // Drop-downs (real or faked) whose handling has returned; read from the
+    // watching thread.
+    int Handled() const { return m_nHandled.load(); }
 
 protected:
     LPCWSTR GetWindowClassName() const override { return L"QxTestInstallWindow"; }
@@ -59,6 +63,7 @@ protected:
             msg.pSender = wParam == 1 ? Edit() : pCombo;
             msg.ptMouse = POINT{rc.right - 15, (rc.top + rc.bottom) / 2};  // on the button
             OnComboDropDown(msg, pCombo, Edit(), wParam == 2 ? nullptr : m_hWnd);
+            ++m_nHandled;
             return 0;
         }
         return WindowImplBase::HandleMessage(uMsg, wParam, lParam);
@@ -66,6 +71,7 @@ protected:
 
 private:
     int m_nDropDowns = 0;
+    std::atomic<int> m_nHandled{0};
 };
 
 class InstallPathWindowTest : public ::testing::Test {
@@ -203,16 +209,18 @@ BOOL CALLBACK InspectChild(HWND h, LPARAM lp)
     return TRUE;
 }
 
-// Watches up to waitMs for a browser of this process; when one shows up,
-// notes what it is and presses button (IDCANCEL or IDOK) in it.
-void WatchBrowser(HWND hOwner, DWORD waitMs, int button, BrowserSeen& seen, const std::wstring& shot)
+// Watches for a browser of this process until one shows up or the window
+// has finished handling the drop-down without one (bounded); when one shows
+// up, notes what it is and presses button (IDCANCEL or IDOK) in it.
+void WatchBrowser(HWND hOwner, const std::function<bool()>& handled, int button, BrowserSeen& seen,
+                  const std::wstring& shot)
 {
     DWORD start = GetTickCount();
     FindData fd{hOwner, nullptr};
-    while (GetTickCount() - start < waitMs) {
+    while (GetTickCount() - start < 8000) {
         fd.hFound = nullptr;
         EnumWindows(FindOwnedDialog, reinterpret_cast<LPARAM>(&fd));
-        if (fd.hFound) break;
+        if (fd.hFound || handled()) break;
         Sleep(20);
     }
     if (!fd.hFound) return;
@@ -230,14 +238,16 @@ void WatchBrowser(HWND hOwner, DWORD waitMs, int button, BrowserSeen& seen, cons
 
 // Does something on this (the window's) thread that may open the browser,
 // while a second thread watches and dismisses it.
-BrowserSeen TriggerAndWatch(HWND hOwner, const std::function<void()>& trigger, DWORD waitMs, int button = IDCANCEL,
-                            const std::wstring& shot = std::wstring())
+BrowserSeen TriggerAndWatch(const CTestInstallWindow& wnd, const std::function<void()>& trigger,
+                            int button = IDCANCEL, const std::wstring& shot = std::wstring())
 {
     BrowserSeen seen;
     std::atomic<bool> bDone{false};
-    std::thread watcher([&] { WatchBrowser(hOwner, waitMs, button, seen, shot); bDone = true; });
+    const int nBefore = wnd.Handled();
+    auto handled = [&] { return wnd.Handled() > nBefore; };
+    std::thread watcher([&] { WatchBrowser(wnd.GetHWND(), handled, button, seen, shot); bDone = true; });
     trigger();
-    WaitFor([&] { return bDone.load(); }, waitMs + 3000);
+    WaitFor([&] { return bDone.load(); }, 10000);
     watcher.join();
     Pump(50);
     return seen;
@@ -264,8 +274,7 @@ TEST_F(InstallPathWindowTest, DropDownOpensTheBrowserOnlyOnTheButton)
     int nDropDowns = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszWhere);
-        BrowserSeen seen = TriggerAndWatch(m_wnd.GetHWND(), [&] { ClickAt(m_wnd.GetHWND(), c.pt); },
-                                           c.bOpens ? 3000 : 600);
+        BrowserSeen seen = TriggerAndWatch(m_wnd, [&] { ClickAt(m_wnd.GetHWND(), c.pt); });
         // Every click here lands on the box itself.
         EXPECT_EQ(m_wnd.DropDowns(), ++nDropDowns);
         EXPECT_EQ(seen.bOpened, c.bOpens);
@@ -283,14 +292,14 @@ TEST_F(InstallPathWindowTest, NoBrowserForAnotherSenderOrWithoutAWindow)
     const std::wstring before = FieldText();
     for (WPARAM kind : {1, 2}) {
         SCOPED_TRACE(kind == 1 ? "sender is the field" : "no window handle");
-        BrowserSeen seen = TriggerAndWatch(
-            m_wnd.GetHWND(), [&] { PostMessageW(m_wnd.GetHWND(), WM_TEST_FAKE_DROPDOWN, kind, 0); }, 600);
+        BrowserSeen seen =
+            TriggerAndWatch(m_wnd, [&] { PostMessageW(m_wnd.GetHWND(), WM_TEST_FAKE_DROPDOWN, kind, 0); });
         EXPECT_FALSE(seen.bOpened);
         EXPECT_EQ(FieldText(), before);
     }
     // The same fake notification from the box itself does open it.
-    BrowserSeen seen = TriggerAndWatch(
-        m_wnd.GetHWND(), [&] { PostMessageW(m_wnd.GetHWND(), WM_TEST_FAKE_DROPDOWN, 0, 0); }, 3000);
+    BrowserSeen seen =
+        TriggerAndWatch(m_wnd, [&] { PostMessageW(m_wnd.GetHWND(), WM_TEST_FAKE_DROPDOWN, 0, 0); });
     EXPECT_TRUE(seen.bOpened);
 }
 
@@ -299,8 +308,8 @@ TEST_F(InstallPathWindowTest, ChosenFolderBecomesTheFieldText)
     // The browser starts on its root, the desktop; OK takes that folder.
     const RECT rc = m_wnd.Combo()->GetPos();
     BrowserSeen seen = TriggerAndWatch(
-        m_wnd.GetHWND(), [&] { ClickAt(m_wnd.GetHWND(), POINT{rc.right - 15, (rc.top + rc.bottom) / 2}); }, 3000,
-        IDOK, L"install_path_browser_" + Arch());
+        m_wnd, [&] { ClickAt(m_wnd.GetHWND(), POINT{rc.right - 15, (rc.top + rc.bottom) / 2}); }, IDOK,
+        L"install_path_browser_" + Arch());
     ASSERT_TRUE(seen.bOpened);
     EXPECT_TRUE(seen.bShot);
     wchar_t desktop[MAX_PATH] = {};
