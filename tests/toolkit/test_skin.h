@@ -37,6 +37,7 @@ public:
     int nInit = 0;
     bool bTitleAtInit = false;
     int nDestroyed = 0;
+    int nCloseRequests = 0;
     DWORD dwFilterThread = 0;
 
     LPCWSTR GetWindowClassName() const override { return L"QxToolkitTest"; }
@@ -49,6 +50,7 @@ public:
     std::wstring GetSkinFile() override { return m_strFile; }
     toolkit::SkinResourceType GetResourceType() const override { return toolkit::SkinResourceType::File; }
     LRESULT OnClose(UINT, WPARAM, LPARAM, BOOL& bHandled) override {
+        ++nCloseRequests;
         bHandled = bIgnoreClose;
         return 0;
     }

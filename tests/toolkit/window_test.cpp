@@ -315,6 +315,22 @@ TEST_F(WindowTest, TextFieldPopupFollowsVisibilityAndSeesFilters) {
     for (auto& [msg, key] : win.filtered) sawEnter |= msg == WM_KEYDOWN && key == VK_RETURN;
     EXPECT_TRUE(sawEnter);
 
+    // Alt+F4 in the field is a close request to the window, not to the popup.
+    win.bIgnoreClose = true;
+    PressKey(st.native, VK_F4, true);
+    Pump(60);
+    EXPECT_EQ(win.nCloseRequests, 1);
+    EXPECT_TRUE(IsWindow(host));
+    EXPECT_TRUE(IsWindow(hwnd));
+    EXPECT_EQ(win.FindControl(L"edit")->GetText(), L"") << "still a working field";
+    win.bIgnoreClose = false;
+
+    // Minimised with its window.
+    ShowWindow(hwnd, SW_MINIMIZE);
+    EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(host); }, 1000));
+    ShowWindow(hwnd, SW_RESTORE);
+    EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(host) != FALSE; }, 1000));
+
     // Disabled with its window (a modal box over it).
     EnableWindow(hwnd, FALSE);
     EXPECT_FALSE(IsWindowEnabled(host));

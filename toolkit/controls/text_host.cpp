@@ -194,6 +194,11 @@ LRESULT CALLBACK CTextHost::HostProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM
             return 0;
         case WM_MOUSEACTIVATE:
             return MA_ACTIVATE;
+        case WM_CLOSE:
+            // Alt+F4 typed into the field: the window decides, as if typed
+            // on it. The popup itself lives as long as its control.
+            ::PostMessageW(self->m_hOwner, WM_SYSCOMMAND, SC_CLOSE, 0);
+            return 0;
         }
     }
     return DefWindowProcW(hWnd, uMsg, wParam, lParam);

@@ -66,9 +66,7 @@ void CPaintManager::ApplyWindowAttribute(const std::wstring& name, const std::ws
 }
 
 CControl* CPaintManager::BuildNode(const SkinNode& node, IDialogBuilderCallback* pCallback, int depth) {
-    static int s_nBuilt = 0;
-    if (depth == 0) s_nBuilt = 0;
-    if (++s_nBuilt > MAX_SKIN_CONTROLS) return nullptr;
+    if (++m_nBuilt > MAX_SKIN_CONTROLS) return nullptr;
     CControl* p = nullptr;
     const std::wstring& t = node.tag;
     if (t == L"Label" || t == L"Text") p = new CLabel();
@@ -92,6 +90,7 @@ CControl* CPaintManager::BuildNode(const SkinNode& node, IDialogBuilderCallback*
 }
 
 bool CPaintManager::BuildSkin(const SkinDocument& doc, IDialogBuilderCallback* pCallback) {
+    m_nBuilt = 0;
     for (const auto& [name, value] : doc.window) ApplyWindowAttribute(name, value);
     m_skinFonts = doc.fonts;
     std::unique_ptr<CControl> root;

@@ -156,6 +156,7 @@ private:
     std::vector<SkinFont> m_skinFonts;
     std::map<int, FontInfo> m_fonts;
     int m_nRepaints = 0;
+    int m_nBuilt = 0;
     RECT m_rcLastRepaint{};
 };
 
