@@ -102,19 +102,11 @@ void CCanvas::PopClip() {
 
 void CCanvas::Clear(const RECT& rc) {
     if (!m_pGraphics) return;
-    const gp::Api* api = gp::GetApi();
     RECT r = Intersect(rc, RECT{0, 0, m_cx, m_cy});
     if (IsRectEmpty(&r)) return;
-    api->GdipSetCompositingMode(m_pGraphics, gp::CompositingModeSourceCopy);
-    gp::GpSolidFill* brush = nullptr;
-    api->GdipCreateSolidFill(0, &brush);
-    if (brush) {
-        api->GdipResetClip(m_pGraphics);
-        api->GdipFillRectangleI(m_pGraphics, reinterpret_cast<gp::GpBrush*>(brush), r.left, r.top, r.right - r.left, r.bottom - r.top);
-        api->GdipDeleteBrush(reinterpret_cast<gp::GpBrush*>(brush));
-    }
-    api->GdipSetCompositingMode(m_pGraphics, gp::CompositingModeSourceOver);
-    ApplyClip();
+    gp::GetApi()->GdipFlush(m_pGraphics, gp::FlushIntentionSync);
+    for (long y = r.top; y < r.bottom; ++y)
+        std::fill(m_pBits + static_cast<size_t>(y) * m_cx + r.left, m_pBits + static_cast<size_t>(y) * m_cx + r.right, 0u);
 }
 
 void CCanvas::FillColor(const RECT& rc, uint32_t argb) {
@@ -151,6 +143,10 @@ void CCanvas::DrawImage(const ImageDescriptor& image, const RECT& rcControl, boo
     auto part = [&](long dx, long dy, long dw, long dh, long sx, long sy, long sw, long sh) {
         if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
         bool exact = dw == sw && dh == sh;
+        if (exact && !bFaded && info.pPixels) {
+            BlendCopy(info, dx, dy, sx, sy, sw, sh);
+            return;
+        }
         api->GdipSetInterpolationMode(m_pGraphics, exact ? gp::InterpolationModeNearestNeighbor
                                                          : gp::InterpolationModeHighQualityBicubic);
         api->GdipDrawImageRectRectI(m_pGraphics, img, dx, dy, dw, dh, sx, sy, sw, sh, gp::UnitPixel, attrs, nullptr, nullptr);
@@ -174,6 +170,31 @@ void CCanvas::DrawImage(const ImageDescriptor& image, const RECT& rcControl, boo
     long dy[3] = {dst.top, dst.top + t, dst.bottom - b}, dhp[3] = {t, dym, b};
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) part(dx[j], dy[i], dwp[j], dhp[i], sx[j], sy[i], swp[j], shp[i]);
+}
+
+void CCanvas::BlendCopy(const ImageInfo& info, long dx, long dy, long sx, long sy, long cx, long cy) {
+    // An unscaled picture is composited here, source over, in premultiplied
+    // form: the same result as GDI+ at a fraction of the time.
+    RECT clip = CurrentClip();
+    RECT dst{dx, dy, dx + cx, dy + cy};
+    RECT r;
+    if (!IntersectRect(&r, &dst, &clip)) return;
+    gp::GetApi()->GdipFlush(m_pGraphics, gp::FlushIntentionSync);
+    for (long y = r.top; y < r.bottom; ++y) {
+        const uint32_t* src = info.pPixels + static_cast<size_t>(sy + y - dy) * info.cx + (sx + r.left - dx);
+        uint32_t* out = m_pBits + static_cast<size_t>(y) * m_cx + r.left;
+        for (long x = r.left; x < r.right; ++x, ++src, ++out) {
+            uint32_t s = *src, a = s >> 24;
+            if (a == 255) { *out = s; continue; }
+            if (a == 0) continue;
+            uint32_t d = *out, k = 255 - a;
+            uint32_t rb = ((d & 0x00FF00FFu) * k + 0x00800080u);
+            rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+            uint32_t ag = (((d >> 8) & 0x00FF00FFu) * k + 0x00800080u);
+            ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+            *out = s + (rb | ag);
+        }
+    }
 }
 
 void CCanvas::DrawString(const std::wstring& text, const RECT& rc, int iFont, uint32_t argb, TextAlign align, bool bHtml) {

@@ -12,6 +12,7 @@
 namespace toolkit {
 
 class CPaintManager;
+struct ImageInfo;
 
 class CCanvas {
 public:
@@ -45,6 +46,7 @@ public:
 
 private:
     void ApplyClip();
+    void BlendCopy(const ImageInfo& info, long dx, long dy, long sx, long sy, long cx, long cy);
     CPaintManager* m_pManager;
     HDC m_hDC = nullptr;
     HBITMAP m_hBitmap = nullptr;

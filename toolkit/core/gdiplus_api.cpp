@@ -37,7 +37,7 @@ void Load() {
     QX_GP(GdipSetStringFormatLineAlign); QX_GP(GdipSetStringFormatFlags); QX_GP(GdipSetStringFormatTrimming);
     QX_GP(GdipDrawString); QX_GP(GdipMeasureString); QX_GP(GdipCreatePen1); QX_GP(GdipDeletePen);
     QX_GP(GdipDrawLineI); QX_GP(GdipStringFormatGetGenericTypographic); QX_GP(GdipCloneStringFormat);
-    QX_GP(GdipFlush);
+    QX_GP(GdipFlush); QX_GP(GdipBitmapLockBits); QX_GP(GdipBitmapUnlockBits);
 #undef QX_GP
     s_bLoaded = ok;
 }

@@ -12,6 +12,17 @@ typedef int Status;  // 0 = Ok
 struct GpGraphics; struct GpImage; struct GpBitmap; struct GpBrush; struct GpSolidFill;
 struct GpFont; struct GpStringFormat; struct GpImageAttributes; struct GpPen; struct GpFontFamily;
 struct RectF { float X, Y, Width, Height; };
+struct Rect { INT X, Y, Width, Height; };
+struct BitmapData {
+    UINT Width, Height;
+    INT Stride;
+    INT PixelFormat;
+    void* Scan0;
+    UINT_PTR Reserved;
+};
+constexpr UINT ImageLockModeRead = 1;
+constexpr UINT ImageLockModeUserInputBuf = 4;
+constexpr int FlushIntentionSync = 1;
 
 struct StartupInput {
     UINT32 GdiplusVersion = 1;
@@ -87,6 +98,8 @@ struct Api {
     Status(WINAPI* GdipStringFormatGetGenericTypographic)(GpStringFormat**);
     Status(WINAPI* GdipCloneStringFormat)(const GpStringFormat*, GpStringFormat**);
     Status(WINAPI* GdipFlush)(GpGraphics*, int);
+    Status(WINAPI* GdipBitmapLockBits)(GpBitmap*, const Rect*, UINT, INT, BitmapData*);
+    Status(WINAPI* GdipBitmapUnlockBits)(GpBitmap*, BitmapData*);
 };
 
 // The API of the system folder's gdiplus.dll, or null when it cannot be had.

@@ -293,14 +293,31 @@ ImageInfo CPaintManager::GetImage(const std::wstring& name) {
                 UINT cx = 0, cy = 0;
                 api->GdipGetImageWidth(reinterpret_cast<gp::GpImage*>(decoded), &cx);
                 api->GdipGetImageHeight(reinterpret_cast<gp::GpImage*>(decoded), &cy);
-                // A private premultiplied copy: decoded once, drawn fast, and
-                // independent of the stream.
-                gp::GpBitmap* copy = nullptr;
-                if (cx > 0 && cy > 0 && cx <= MAX_IMAGE_SIDE && cy <= MAX_IMAGE_SIDE &&
-                    api->GdipCloneBitmapAreaI(0, 0, cx, cy, gp::PixelFormat32bppPARGB, decoded, &copy) == 0 && copy) {
-                    info.pBitmap = copy;
-                    info.cx = static_cast<int>(cx);
-                    info.cy = static_cast<int>(cy);
+                // Decoded once into premultiplied pixels of our own; the bitmap
+                // GDI+ draws from lies over the same memory.
+                if (cx > 0 && cy > 0 && cx <= MAX_IMAGE_SIDE && cy <= MAX_IMAGE_SIDE) {
+                    auto pixels = std::make_unique<std::vector<uint32_t>>(static_cast<size_t>(cx) * cy);
+                    gp::Rect all{0, 0, static_cast<INT>(cx), static_cast<INT>(cy)};
+                    gp::BitmapData data{};
+                    data.Width = cx;
+                    data.Height = cy;
+                    data.Stride = static_cast<INT>(cx * 4);
+                    data.PixelFormat = gp::PixelFormat32bppPARGB;
+                    data.Scan0 = pixels->data();
+                    gp::GpBitmap* copy = nullptr;
+                    if (api->GdipBitmapLockBits(decoded, &all, gp::ImageLockModeRead | gp::ImageLockModeUserInputBuf,
+                                                gp::PixelFormat32bppPARGB, &data) == 0) {
+                        api->GdipBitmapUnlockBits(decoded, &data);
+                        if (api->GdipCreateBitmapFromScan0(static_cast<INT>(cx), static_cast<INT>(cy), static_cast<INT>(cx * 4),
+                                                           gp::PixelFormat32bppPARGB, reinterpret_cast<BYTE*>(pixels->data()),
+                                                           &copy) == 0 && copy) {
+                            info.pBitmap = copy;
+                            info.pPixels = pixels->data();
+                            info.cx = static_cast<int>(cx);
+                            info.cy = static_cast<int>(cy);
+                            m_imagePixels.push_back(std::move(pixels));
+                        }
+                    }
                 }
                 api->GdipDisposeImage(reinterpret_cast<gp::GpImage*>(decoded));
             }

@@ -48,7 +48,8 @@ protected:
 };
 
 struct ImageInfo {
-    gp::GpBitmap* pBitmap = nullptr;
+    gp::GpBitmap* pBitmap = nullptr;   // drawn by GDI+ when scaled
+    const uint32_t* pPixels = nullptr; // the same premultiplied pixels, for 1:1 copies
     int cx = 0, cy = 0;
 };
 
@@ -153,6 +154,7 @@ private:
     RECT m_rcDirty{};
     CCanvas m_canvas;
     std::map<std::wstring, ImageInfo> m_images;
+    std::vector<std::unique_ptr<std::vector<uint32_t>>> m_imagePixels;  // behind the bitmaps
     std::vector<SkinFont> m_skinFonts;
     std::map<int, FontInfo> m_fonts;
     int m_nRepaints = 0;
