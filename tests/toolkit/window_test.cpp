@@ -449,3 +449,42 @@ TEST(WindowPlain, WithoutBktransTheWindowIsNotLayered) {
     EXPECT_TRUE(Near(px[35 * cx + 20], BTN_NORMAL, 8)) << std::hex << px[35 * cx + 20];
     DestroyWindow(h);
 }
+
+TEST_F(WindowTest, AttributesSetAtRunTimeUseSkinSyntax) {
+    struct Case { const wchar_t* name; const wchar_t* value; RECT pos; bool visible; const wchar_t* text; uint32_t color; int font; };
+    // Applied one after the other to "title" (10,8 150 x 14, white, font 0).
+    const Case cases[] = {
+        {L"pos", L"49,192,0,0", {49, 192, 199, 206}, true, L"安装向导", 0xFFFFFFFF, 0},   // size kept
+        {L"pos", L"20,30,60,50", {20, 30, 60, 50}, true, L"安装向导", 0xFFFFFFFF, 0},    // and changed
+        {L"pos", L"1,2,3", {20, 30, 60, 50}, true, L"安装向导", 0xFFFFFFFF, 0},          // unreadable: unchanged
+        {L"width", L"100", {20, 30, 120, 50}, true, L"安装向导", 0xFFFFFFFF, 0},
+        {L"textcolor", L"#FF383838", {20, 30, 120, 50}, true, L"安装向导", 0xFF383838, 0},
+        {L"textcolor", L"grey", {20, 30, 120, 50}, true, L"安装向导", 0xFF383838, 0},
+        {L"font", L"1", {20, 30, 120, 50}, true, L"安装向导", 0xFF383838, 1},
+        {L"font", L"-1", {20, 30, 120, 50}, true, L"安装向导", 0xFF383838, 1},
+        {L"text", L"新文字", {20, 30, 120, 50}, true, L"新文字", 0xFF383838, 1},
+        {L"visible", L"false", {20, 30, 120, 50}, false, L"新文字", 0xFF383838, 1},
+        {L"visible", L"maybe", {20, 30, 120, 50}, false, L"新文字", 0xFF383838, 1},
+        {L"nosuchattribute", L"1", {20, 30, 120, 50}, false, L"新文字", 0xFF383838, 1},
+    };
+    CControl* title = win.FindControl(L"title");
+    ASSERT_NE(title, nullptr);
+    for (const Case& c : cases) {
+        title->SetAttribute(c.name, c.value);
+        win.GetPaintManager().Update();
+        ControlState st = ReadControl(hwnd, L"title");
+        EXPECT_TRUE(EqualRect(&st.pos, &c.pos)) << c.name << "=" << c.value << ": " << st.pos.left << "," << st.pos.top
+                                                << "," << st.pos.right << "," << st.pos.bottom;
+        EXPECT_EQ(st.visible, c.visible) << c.name << "=" << c.value;
+        EXPECT_EQ(st.text, c.text) << c.name << "=" << c.value;
+        EXPECT_EQ(st.textColor, c.color) << c.name << "=" << c.value;
+        EXPECT_EQ(st.font, c.font) << c.name << "=" << c.value;
+    }
+    // Pictures and progress from code.
+    win.FindControl(L"nine")->SetBkImage(L"btn_h.png");
+    win.GetPaintManager().Update();
+    EXPECT_TRUE(Near(PixelAt(win, 260, 130), BTN_HOT)) << "a bare name covers the whole control";
+    win.FindControl(L"nine")->SetBkImage(L"file='missing.png'");
+    win.GetPaintManager().Update();
+    EXPECT_TRUE(Near(PixelAt(win, 260, 130), BK_FILL)) << "a missing picture draws nothing";
+}

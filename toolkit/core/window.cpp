@@ -279,7 +279,9 @@ LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, BOOL& bHandled) {
     // With the default position the window starts where it will be centred,
     // so it never shows up in one place and jumps to another.
     if (m_bPlaceOnCreate) CenterWindow();
-    m_pm.Redraw();
+    // The sizing above made the back buffer and drew it once already; this
+    // only covers a skin without a size of its own.
+    m_pm.Update();
     InitWindow();
     m_pm.Update();
     return 0;
