@@ -331,6 +331,20 @@ TEST_F(WindowTest, TextFieldPopupFollowsVisibilityAndSeesFilters) {
     ShowWindow(hwnd, SW_RESTORE);
     EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(host) != FALSE; }, 1000));
 
+    // Above its window in the Z order, also once the window is topmost.
+    auto above = [&] {
+        for (HWND w = GetWindow(hwnd, GW_HWNDFIRST); w; w = GetWindow(w, GW_HWNDNEXT)) {
+            if (w == host) return true;
+            if (w == hwnd) return false;
+        }
+        return false;
+    };
+    EXPECT_TRUE(above());
+    SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    Pump(30);
+    EXPECT_TRUE(above()) << "the field stays over its topmost window";
+    SetWindowPos(hwnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+
     // Disabled with its window (a modal box over it).
     EnableWindow(hwnd, FALSE);
     EXPECT_FALSE(IsWindowEnabled(host));

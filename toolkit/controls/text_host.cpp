@@ -78,7 +78,8 @@ bool CTextHost::Create(HWND hOwner, const CTextField& field) {
     if (field.GetKind() == ControlKind::RichEdit) {
         if (const wchar_t* rich = RichEditClass()) { cls = rich; m_bRich = true; }
     }
-    DWORD style = WS_CHILD | WS_VISIBLE | ES_LEFT;
+    DWORD style = WS_CHILD | WS_VISIBLE;
+    style |= field.GetAlign() == TextAlign::Center ? ES_CENTER : field.GetAlign() == TextAlign::Right ? ES_RIGHT : ES_LEFT;
     style |= m_bMultiLine ? (ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN) : ES_AUTOHSCROLL;
     if (field.IsReadOnly()) style |= ES_READONLY;
     m_hEdit = CreateWindowExW(0, cls, L"", style, 0, 0, 0, 0, m_hHost, nullptr, hInst, nullptr);
