@@ -502,3 +502,24 @@ TEST_F(WindowTest, AttributesSetAtRunTimeUseSkinSyntax) {
     win.GetPaintManager().Update();
     EXPECT_TRUE(Near(PixelAt(win, 260, 130), BK_FILL)) << "a missing picture draws nothing";
 }
+
+TEST_F(WindowTest, FieldLimitsFromAttributes) {
+    auto* field = dynamic_cast<CTextField*>(win.FindControl(L"edit"));
+    ASSERT_NE(field, nullptr);
+    HWND native = field->GetNativeHandle();
+    ASSERT_NE(native, nullptr);
+    struct Case { const wchar_t* name; const wchar_t* value; const wchar_t* typed; const wchar_t* expected; };
+    const Case cases[] = {
+        {L"maxchar", L"5", L"abcdefgh", L"abcde"},
+        {L"readonly", L"true", L"xyz", L""},
+        {L"readonly", L"false", L"xyz", L"xyz"},
+    };
+    for (const Case& c : cases) {
+        field->SetText(L"");
+        field->SetAttribute(c.name, c.value);
+        field->SetFocus();
+        TypeText(native, c.typed);
+        Pump(80);
+        EXPECT_EQ(field->GetText(), c.expected) << c.name << "=" << c.value;
+    }
+}

@@ -210,6 +210,8 @@ public:
     void TakeFocus();
     bool IsMultiLine() const { return m_bMultiLine; }
     bool IsReadOnly() const { return m_bReadOnly; }
+    bool IsPassword() const { return m_bPassword; }
+    int GetMaxChars() const { return m_nMaxChars; }
 
 protected:
     void Paint(CCanvas& canvas, const RECT& rcDirty) override;

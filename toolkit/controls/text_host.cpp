@@ -82,6 +82,7 @@ bool CTextHost::Create(HWND hOwner, const CTextField& field) {
     style |= field.GetAlign() == TextAlign::Center ? ES_CENTER : field.GetAlign() == TextAlign::Right ? ES_RIGHT : ES_LEFT;
     style |= m_bMultiLine ? (ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN) : ES_AUTOHSCROLL;
     if (field.IsReadOnly()) style |= ES_READONLY;
+    if (field.IsPassword() && !m_bMultiLine) style |= ES_PASSWORD;
     m_hEdit = CreateWindowExW(0, cls, L"", style, 0, 0, 0, 0, m_hHost, nullptr, hInst, nullptr);
     if (!m_hEdit && m_bRich) {
         // A rich-edit library that registered no class: a plain field still
@@ -101,6 +102,8 @@ void CTextHost::Configure(const CTextField& field) {
     const FontInfo* font = pm ? pm->GetFont(field.GetFont()) : nullptr;
     m_hFont = font ? font->hFont : nullptr;
     if (m_hFont) SendMessageW(m_hEdit, WM_SETFONT, reinterpret_cast<WPARAM>(m_hFont), TRUE);
+    if (field.GetMaxChars() > 0) SendMessageW(m_hEdit, EM_LIMITTEXT, field.GetMaxChars(), 0);
+    SendMessageW(m_hEdit, EM_SETREADONLY, field.IsReadOnly(), 0);
     m_crText = ToColorRef(field.GetTextColor());
     if (m_hBrush) DeleteObject(m_hBrush);
     m_hBrush = CreateSolidBrush(m_crBack);

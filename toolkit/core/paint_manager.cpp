@@ -7,8 +7,12 @@ namespace toolkit {
 
 namespace {
 
-// The deferred repaint of a window; one posted at a time.
-const UINT WM_QX_UPDATE = WM_APP + 0x3A0;
+// The deferred repaint of a window, one posted at a time. A registered
+// number cannot collide with a window class's own WM_APP messages.
+UINT UpdateMessage() {
+    static const UINT msg = RegisterWindowMessageW(L"QxToolkitUpdate");
+    return msg;
+}
 constexpr int MAX_SKIN_CONTROLS = 4096;
 constexpr int MAX_IMAGE_SIDE = 8192;
 
@@ -181,14 +185,14 @@ void CPaintManager::Invalidate(const RECT& rc) {
     if (!IntersectRect(&r, &rc, &client)) return;
     UnionRect(&m_rcDirty, &m_rcDirty, &r);
     if (!m_bUpdatePosted) {
-        m_bUpdatePosted = ::PostMessageW(m_hWnd, WM_QX_UPDATE, 0, 0) != FALSE;
+        m_bUpdatePosted = ::PostMessageW(m_hWnd, UpdateMessage(), 0, 0) != FALSE;
     }
 }
 
 void CPaintManager::NeedLayout() {
     if (!m_hWnd) return;
     m_bNeedLayout = true;
-    if (!m_bUpdatePosted) m_bUpdatePosted = ::PostMessageW(m_hWnd, WM_QX_UPDATE, 0, 0) != FALSE;
+    if (!m_bUpdatePosted) m_bUpdatePosted = ::PostMessageW(m_hWnd, UpdateMessage(), 0, 0) != FALSE;
 }
 
 void CPaintManager::DoLayout() {
@@ -387,11 +391,12 @@ void CPaintManager::TrackLeave() {
 bool CPaintManager::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
     if (!m_hWnd) return false;
     POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-    switch (uMsg) {
-    case WM_QX_UPDATE:
+    if (uMsg == UpdateMessage()) {
         Update();
         lRes = 0;
         return true;
+    }
+    switch (uMsg) {
     case WM_ERASEBKGND:
         lRes = 1;
         return true;
@@ -429,7 +434,7 @@ bool CPaintManager::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRES
         else { Update(); OnWindowMoved(); }
         return false;
     case WM_SHOWWINDOW:
-        ::PostMessageW(m_hWnd, WM_QX_UPDATE, 0, 0);
+        ::PostMessageW(m_hWnd, UpdateMessage(), 0, 0);
         m_bUpdatePosted = true;
         return false;
     case WM_WINDOWPOSCHANGED: {
