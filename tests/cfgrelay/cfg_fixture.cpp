@@ -142,14 +142,16 @@ std::wstring IniValue(const std::wstring& path, const wchar_t* section, const wc
     return buf;
 }
 
-void SetInstalledVersion(const wchar_t* version)
+void SetInstalledVersion(const wchar_t* version, bool terminated)
 {
     HKEY h = nullptr;
     ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, MACHINE_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr),
               ERROR_SUCCESS);
+    // Wine adds the NUL to a string type written without one; the relay does
+    // not check the type, and a binary one keeps the bytes as given.
     if (version)
-        RegSetValueExW(h, L"Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version),
-                       static_cast<DWORD>((wcslen(version) + 1) * sizeof(wchar_t)));
+        RegSetValueExW(h, L"Version", 0, terminated ? REG_SZ : REG_BINARY, reinterpret_cast<const BYTE*>(version),
+                       static_cast<DWORD>((wcslen(version) + (terminated ? 1 : 0)) * sizeof(wchar_t)));
     else
         RegDeleteValueW(h, L"Version");
     RegCloseKey(h);

@@ -27,8 +27,9 @@ void RemoveTree(const std::wstring& path);
 std::vector<std::wstring> FilesUnder(const std::wstring& path);
 std::wstring IniValue(const std::wstring& path, const wchar_t* section, const wchar_t* key);
 
-// The installed version in HKLM; nullptr removes the value.
-void SetInstalledVersion(const wchar_t* version);
+// The installed version in HKLM; nullptr removes the value. Unterminated:
+// stored without its NUL, as a careless writer may leave it.
+void SetInstalledVersion(const wchar_t* version, bool terminated = true);
 // "Config" below HKCU\SOFTWARE\Talvane Network\VelkIme\<sub>.
 void SetConfigValue(const std::wstring& sub, const Bytes& data);
 std::optional<Bytes> GetConfigValue(const std::wstring& sub);

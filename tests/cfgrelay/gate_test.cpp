@@ -1,5 +1,8 @@
 // The version gate: which pieces a save carries, and what the caller hears.
 #include "cfg_layout.h"
+#include <algorithm>
+#include <iterator>
+#include "cfgrelay/cfg_relay.h"
 
 class CfgGate : public CfgRelayTest {};
 
@@ -71,4 +74,29 @@ TEST_F(CfgGate, EachCallReadsTheInstalledVersionAfresh)
     EXPECT_EQ(dll.load(0), 0);
     EXPECT_FALSE(Exists(old.dictFolder() + L"\\user.dic"));
     EXPECT_TRUE(Exists(BackupDir() + L"\\regedit\\Config.dat"));
+}
+
+TEST_F(CfgGate, VersionMustFitTheBufferWithItsTerminator)
+{
+    struct Case {
+        const char* name;
+        std::wstring stored;
+        bool terminated;
+        bool read;
+    };
+    const Case cases[] = {
+        {"99 units and the NUL", L"1.0.1." + std::wstring(93, L'0'), true, true},
+        {"100 units and the NUL", L"1.0.1." + std::wstring(94, L'0'), true, false},
+        // Every unit taken and no NUL: taken as is it would run past the buffer.
+        {"100 units, no NUL", L"1.0.1." + std::wstring(94, L'0'), false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetInstalledVersion(c.stored.c_str(), c.terminated);
+        wchar_t version[VERSION_TEXT_SIZE];
+        std::fill(std::begin(version), std::end(version), L'x');
+        EXPECT_EQ(ReadInstalledVersion(version), c.read);
+        EXPECT_EQ(version[VERSION_TEXT_SIZE - 1], L'\0');
+        EXPECT_EQ(std::wstring(version), c.read ? c.stored : std::wstring());
+    }
 }
