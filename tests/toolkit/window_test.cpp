@@ -165,6 +165,15 @@ TEST_F(WindowTest, SpaceOrEnterOnTheFocusedButtonClicks) {
         EXPECT_EQ(win.notes[0].type, L"click");
         EXPECT_EQ(win.notes[0].sender, L"btnOk");
     }
+    // Disabled while focused: the keys click nothing.
+    win.FindControl(L"btnOk")->SetFocus();
+    win.FindControl(L"btnOk")->SetEnabled(false);
+    win.notes.clear();
+    PressKey(hwnd, VK_SPACE);
+    Pump(60);
+    EXPECT_TRUE(win.notes.empty());
+    win.FindControl(L"btnOk")->SetEnabled(true);
+
     // A hidden control cannot take the focus: the window is left without one.
     win.FindControl(L"btnHidden")->SetFocus();
     EXPECT_EQ(win.GetPaintManager().GetFocus(), nullptr);
@@ -436,6 +445,14 @@ TEST_F(WindowTest, HoverRepaintsOnlyTheButton) {
     UnionRect(&u, &last, &btn);
     EXPECT_TRUE(EqualRect(&u, &btn)) << last.left << "," << last.top << "," << last.right << "," << last.bottom;
     EXPECT_TRUE(Near(PixelAt(win, 280, 15), BTN_HOT));
+
+    // Hidden while hot, it comes back in its normal look.
+    win.FindControl(L"btnCap")->SetVisible(false);
+    win.GetPaintManager().Update();
+    EXPECT_TRUE(Near(PixelAt(win, 280, 15), BK_FILL));
+    win.FindControl(L"btnCap")->SetVisible(true);
+    win.GetPaintManager().Update();
+    EXPECT_TRUE(Near(PixelAt(win, 280, 15), BTN_NORMAL));
 }
 
 TEST_F(WindowTest, ScreenShowsTheWindow) {
@@ -522,4 +539,18 @@ TEST_F(WindowTest, FieldLimitsFromAttributes) {
         Pump(80);
         EXPECT_EQ(field->GetText(), c.expected) << c.name << "=" << c.value;
     }
+}
+
+TEST_F(WindowTest, TabWalksTheFocusableControlsAndLeavesTextFields) {
+    // In skin order: btnCap, btnOk, btnLink, opt, edit, rich (hidden and
+    // disabled ones are skipped; the combo takes no focus).
+    const wchar_t* ring[] = {L"btnCap", L"btnOk", L"btnLink", L"opt", L"edit", L"rich", L"btnCap"};
+    win.FindControl(L"btnCap")->SetFocus();
+    for (size_t i = 1; i < sizeof(ring) / sizeof(ring[0]); ++i) {
+        HWND target = GetFocus();  // the window, or a field's native control
+        PressKey(target, VK_TAB);
+        Pump(40);
+        EXPECT_TRUE(win.FindControl(ring[i])->IsFocused()) << "after " << ring[i - 1] << " comes " << ring[i];
+    }
+    EXPECT_EQ(win.FindControl(L"rich")->GetText(), L"请输入") << "no tab typed into the field";
 }

@@ -79,6 +79,9 @@ public:
     virtual CControl* FindControl(const std::wstring& name);
     virtual CControl* HitTest(POINT pt);
     virtual void SetHot(bool bHot);
+    // Forgets hover and press without drawing (the control left the mouse's
+    // reach by being hidden, disabled or destroyed).
+    void ResetState() { m_bHot = m_bPushed = false; }
     virtual void SetPushed(bool bPushed);
     virtual void OnWindowMoved() {}
     virtual void CollectControls(std::vector<CControl*>& out) { out.push_back(this); }

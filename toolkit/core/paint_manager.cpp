@@ -170,6 +170,7 @@ void CPaintManager::SetFocus(CControl* pControl) {
 }
 
 void CPaintManager::ReleaseControl(CControl* pControl) {
+    if (m_pHot == pControl || m_pPushed == pControl) pControl->ResetState();
     if (m_pFocus == pControl) m_pFocus = nullptr;
     if (m_pHot == pControl) m_pHot = nullptr;
     if (m_pPushed == pControl) {
@@ -527,19 +528,8 @@ bool CPaintManager::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRES
         }
         return false;
     case WM_KEYDOWN: {
-        if (wParam == VK_TAB && m_pRoot) {
-            // Tab walks the focusable controls in skin order.
-            std::vector<CControl*> all, ring;
-            m_pRoot->CollectControls(all);
-            for (CControl* p : all)
-                if (p->IsFocusable() && p->IsShown() && p->IsEnabled()) ring.push_back(p);
-            if (!ring.empty()) {
-                auto it = std::find(ring.begin(), ring.end(), m_pFocus);
-                bool back = GetKeyState(VK_SHIFT) < 0;
-                size_t i = it == ring.end() ? 0 : static_cast<size_t>(it - ring.begin());
-                if (it != ring.end()) i = back ? (i + ring.size() - 1) % ring.size() : (i + 1) % ring.size();
-                SetFocus(ring[i]);
-            }
+        if (wParam == VK_TAB) {
+            FocusNext(GetKeyState(VK_SHIFT) < 0);
             lRes = 0;
             return true;
         }
@@ -568,6 +558,28 @@ CPaintManager* CPaintManager::FromWindow(HWND hWnd) {
     return nullptr;
 }
 
+void CPaintManager::FocusNext(bool bBackwards) {
+    if (!m_pRoot) return;
+    // Tab walks the focusable controls in skin order; a text field counts as
+    // focused when its native field is.
+    std::vector<CControl*> all, ring;
+    m_pRoot->CollectControls(all);
+    CControl* current = m_pFocus;
+    for (CControl* p : all) {
+        if (auto* f = dynamic_cast<CTextField*>(p))
+            if (f->IsFocused()) current = p;
+        if (p->IsFocusable() && p->IsShown() && p->IsEnabled()) ring.push_back(p);
+    }
+    if (ring.empty()) return;
+    auto it = std::find(ring.begin(), ring.end(), current);
+    size_t i = 0;
+    if (it != ring.end()) {
+        i = static_cast<size_t>(it - ring.begin());
+        i = bBackwards ? (i + ring.size() - 1) % ring.size() : (i + 1) % ring.size();
+    }
+    SetFocus(ring[i]);
+}
+
 bool CPaintManager::TranslateMessage(const MSG* pMsg) {
     CPaintManager* pm = FromWindow(pMsg->hwnd);
     if (!pm) return false;
@@ -576,6 +588,11 @@ bool CPaintManager::TranslateMessage(const MSG* pMsg) {
         bool bHandled = false;
         f->MessageHandler(pMsg->message, pMsg->wParam, pMsg->lParam, bHandled);
         if (bHandled) return true;
+    }
+    // Tab inside a text field leaves it for the next control, as in a dialog.
+    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_TAB && pMsg->hwnd != pm->m_hWnd) {
+        pm->FocusNext(GetKeyState(VK_SHIFT) < 0);
+        return true;
     }
     return false;
 }

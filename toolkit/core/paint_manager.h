@@ -92,6 +92,8 @@ public:
 
     void SetFocus(CControl* pControl);
     CControl* GetFocus() const { return m_pFocus; }
+    // The next (or previous) shown, enabled, focusable control, as Tab does.
+    void FocusNext(bool bBackwards = false);
     CControl* GetHot() const { return m_pHot; }
     CControl* GetPushed() const { return m_pPushed; }
     // Forgets a control that is hidden or disabled as hot, pushed or focus.
