@@ -10,7 +10,9 @@ TEST_P(VipIdTable, TakesTextBetweenLastUnderscoreAndLastExe)
     const VipCase& c = GetParam();
     auto id = VipIdFromModuleName(c.path);
     ASSERT_EQ(id.has_value(), c.found) << c.path;
-    if (c.found) EXPECT_EQ(*id, c.id) << c.path;
+    if (c.found) {
+        EXPECT_EQ(*id, c.id) << c.path;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, VipIdTable, ::testing::Values(

@@ -1,0 +1,170 @@
+// The six report exports: a few strings from the script, today's date and the
+// installation's identifier, handed as one record to the statistics library,
+// which is loaded for that one call.
+#include <windows.h>
+#include <shlobj.h>
+#include <cwchar>
+#include <string>
+#include "plugin/frame/frame.h"
+#include "plugin/ui/InputSettingUnist.h"
+#include "report.h"
+#include "vip_id.h"
+
+namespace {
+
+typedef int(WINAPI* StatisticsUploadFn)(UploadRecord*);
+
+class CLibrary {
+public:
+    explicit CLibrary(const wchar_t* path)
+        // The library's own imports are looked for beside it first.
+        : m_h(LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)) {}
+    ~CLibrary() { if (m_h) FreeLibrary(m_h); }
+    CLibrary(const CLibrary&) = delete;
+    CLibrary& operator=(const CLibrary&) = delete;
+    HMODULE Get() const { return m_h; }
+private:
+    HMODULE m_h;
+};
+
+std::wstring PopArg()
+{
+    wchar_t buf[REPORT_ARG_SIZE] = L"";
+    PopStringN(buf, REPORT_ARG_SIZE);
+    return buf;
+}
+
+std::wstring TodayText()
+{
+    SYSTEMTIME st;
+    GetLocalTime(&st);
+    return FormatReportDate(st.wYear, st.wMonth, st.wDay);
+}
+
+// "vipid" of section "vipinfo" in <common app data>\VelkIme\VelkImeWubi\user\<file>,
+// "error" when it is not there.
+std::wstring ReadVipIdFrom(const wchar_t* file)
+{
+    wchar_t folder[MAX_PATH] = L"";
+    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, folder)))
+        folder[0] = 0;
+    std::wstring path = std::wstring(folder) + L"\\VelkIme\\VelkImeWubi\\user\\" + file;
+    wchar_t value[VIPID_SIZE] = L"";
+    if (path.size() < JOINED_PATH_SIZE)
+        GetPrivateProfileStringW(L"vipinfo", L"vipid", L"error", value, VIPID_SIZE, path.c_str());
+    else
+        wcscpy(value, L"error");  // a cut path would name another file
+    return value;
+}
+
+std::wstring ReadInstallVipId()
+{
+    std::wstring id = ReadVipIdFrom(L"config.ini");
+    if (id != L"error") return id;
+    wchar_t module[PATH_ARG_SIZE] = L"";
+    DWORD n = GetModuleFileNameW(nullptr, module, PATH_ARG_SIZE);
+    if (n == 0 || n >= PATH_ARG_SIZE) module[n ? PATH_ARG_SIZE - 1 : 0] = 0;
+    if (!module[0]) return std::wstring();
+    return VipIdFromModuleName(module).value_or(std::wstring());
+}
+
+std::wstring ReadUninstallVipId()
+{
+    std::wstring id = ReadVipIdFrom(L"config.ini");
+    if (id == L"error") id = ReadVipIdFrom(L"default.ini");
+    return id;
+}
+
+enum class ReportKind { Plain, UninstallBegin, UninstallEnd, UpdateBegin, UpdateEnd };
+
+void Report(int32_t nEvent, ReportKind kind, bool bUninstallId)
+{
+    const bool bUpdate = kind == ReportKind::UpdateBegin || kind == ReportKind::UpdateEnd;
+    const std::wstring text1 = PopArg();
+    const std::wstring text2 = bUpdate ? PopArg() : std::wstring();
+    const std::wstring folder = PopArg();
+
+    const std::wstring date = TodayText();
+    const std::wstring vipId = bUninstallId ? ReadUninstallVipId() : ReadInstallVipId();
+    DebugOut(vipId.c_str());
+
+    int32_t nReasons = 0;
+    std::wstring feedback;
+    if (kind == ReportKind::UninstallBegin) {
+        // Fixed before the worker thread that runs this was started. With no
+        // window open nobody was asked: no reasons, no text.
+        if (CInputSettingUnist* w = OpenUninstallerWindow()) {
+            nReasons = w->GetReasonMask();
+            feedback = w->GetReasonText();
+        }
+    }
+
+    // Only by full path from the folder the script gives: never a search of
+    // the current folder or the search path.
+    auto path = StatisticsLibraryPath(folder, JOINED_PATH_SIZE);
+    if (!path) return;
+    CLibrary lib(path->c_str());
+    if (!lib.Get()) return;
+    auto fn = reinterpret_cast<StatisticsUploadFn>(
+        reinterpret_cast<void*>(GetProcAddress(lib.Get(), STATISTICS_EXPORT_NAME)));
+    if (!fn) return;
+
+    UploadRecord rec{};
+    rec.nEventType = nEvent;
+    rec.nFixedCode = REPORT_FIXED_CODE;
+    rec.pszText1 = text1.c_str();
+    rec.pszDate = date.c_str();
+    rec.pszVipId = vipId.c_str();
+    rec.pszText2 = bUpdate ? text2.c_str() : nullptr;
+    switch (kind) {
+    case ReportKind::UpdateBegin:
+        rec.nNumber = 1;
+        rec.pszFeedback = L"";
+        rec.pszText3 = L"1";
+        break;
+    case ReportKind::UninstallBegin:
+        rec.nNumber = nReasons;
+        rec.pszFeedback = feedback.c_str();
+        break;
+    case ReportKind::UninstallEnd:
+        rec.pszFeedback = L"";
+        break;
+    default:
+        break;
+    }
+    fn(&rec);
+
+    if (nEvent == EVENT_INSTALL_BEGIN) DebugOut(vipId.c_str());
+}
+
+}  // namespace
+
+NSIS_EXPORT InstallBeginUpload(NSIS_PARAMS)
+{
+    ExportGuard([] { Report(EVENT_INSTALL_BEGIN, ReportKind::Plain, false); });
+}
+
+NSIS_EXPORT InstallEndUpload(NSIS_PARAMS)
+{
+    ExportGuard([] { Report(EVENT_INSTALL_END, ReportKind::Plain, false); });
+}
+
+NSIS_EXPORT UninstallBeginUpload(NSIS_PARAMS)
+{
+    ExportGuard([] { Report(EVENT_UNINSTALL_BEGIN, ReportKind::UninstallBegin, true); });
+}
+
+NSIS_EXPORT UninstallEndUpload(NSIS_PARAMS)
+{
+    ExportGuard([] { Report(EVENT_UNINSTALL_END, ReportKind::UninstallEnd, true); });
+}
+
+NSIS_EXPORT UpdateBeginUpload(NSIS_PARAMS)
+{
+    ExportGuard([] { Report(EVENT_UPDATE_BEGIN, ReportKind::UpdateBegin, false); });
+}
+
+NSIS_EXPORT UpdateEndUpload(NSIS_PARAMS)
+{
+    ExportGuard([] { Report(EVENT_UPDATE_END, ReportKind::UpdateEnd, false); });
+}

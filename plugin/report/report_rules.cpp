@@ -1,0 +1,33 @@
+#include "report.h"
+#include <cwchar>
+
+std::wstring FormatReportDate(int year, int month, int day)
+{
+    wchar_t buf[64];
+    swprintf(buf, sizeof(buf) / sizeof(buf[0]), L"%4d-%02d-%02d", year, month, day);
+    return buf;
+}
+
+namespace {
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+bool IsAbsoluteFolder(std::wstring_view folder)
+{
+    if (folder.size() >= 3 && folder[1] == L':' && IsSeparator(folder[2])) {
+        wchar_t d = folder[0];
+        return (d >= L'A' && d <= L'Z') || (d >= L'a' && d <= L'z');
+    }
+    // \\server\share\... and \\?\...
+    return folder.size() >= 3 && IsSeparator(folder[0]) && IsSeparator(folder[1]) && !IsSeparator(folder[2]);
+}
+}  // namespace
+
+std::optional<std::wstring> StatisticsLibraryPath(std::wstring_view folder, size_t nCapacity)
+{
+    if (!IsAbsoluteFolder(folder)) return std::nullopt;
+    std::wstring path(folder);
+    if (!IsSeparator(path.back())) path += L'\\';
+    path += STATISTICS_LIBRARY_NAME;
+    if (path.size() + 1 > nCapacity) return std::nullopt;
+    return path;
+}

@@ -1,0 +1,244 @@
+#include "InputSettingUnist.h"
+#include <atomic>
+#include <cwchar>
+#include <memory>
+
+using toolkit::CControl;
+using toolkit::COption;
+using toolkit::CProgress;
+using toolkit::TNotify;
+
+namespace {
+
+// The open window's handle, for the worker thread: it posts its requests
+// there and never reads the window object for them.
+std::atomic<HWND> s_hUninstWnd{nullptr};
+
+const wchar_t* const REASON_OPTIONS[] = {L"WordDisappear", L"Conflict", L"Slow", L"NotFriendly", L"WordWrong"};
+const int REASON_BITS[] = {REASON_WORD_DISAPPEAR, REASON_CONFLICT, REASON_SLOW, REASON_NOT_FRIENDLY,
+                           REASON_WORD_WRONG};
+const wchar_t* const ALL_OPTIONS[] = {L"WordDisappear", L"Conflict", L"Slow",
+                                      L"NotFriendly",   L"WordWrong", L"otherReason"};
+
+bool IsKeyMessage(UINT uMsg)
+{
+    return uMsg == WM_KEYDOWN || uMsg == WM_KEYUP || uMsg == WM_SYSKEYDOWN || uMsg == WM_SYSKEYUP;
+}
+
+// Asks for fn to run on the open window's thread, with the window.
+template <class F>
+void OnUninstallerThread(F fn)
+{
+    HWND h = s_hUninstWnd.load();
+    if (!h) return;
+    toolkit::RunOnWindowThread(h, [fn] {
+        if (CInputSettingUnist* w = OpenUninstallerWindow()) fn(*w);
+    });
+}
+
+}  // namespace
+
+CInputSettingUnist* OpenUninstallerWindow()
+{
+    return dynamic_cast<CInputSettingUnist*>(g_pUninstWnd);
+}
+
+int UninstallerCheckValue()
+{
+    CInputSettingUnist* w = OpenUninstallerWindow();
+    if (!w) return 0;
+    return w->IsDeletePersonalConfigSelected() ? 1 : 0;
+}
+
+bool CInputSettingUnist::IsDeletePersonalConfigSelected() const
+{
+    COption* p = FindControlAs<COption>(L"ckDeletePersonalConfig");
+    return p && p->IsSelected();
+}
+
+void CInputSettingUnist::InitWindow()
+{
+    m_iUninstState = UNINST_STATE_START;
+    ShowUninstPage(UNINST_STATE_START);
+    SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void CInputSettingUnist::ShowUninstPage(int iState)
+{
+    const bool bStart = iState == UNINST_STATE_START;
+    const bool bRunning = iState == UNINST_STATE_RUNNING;
+    const bool bFinished = iState == UNINST_STATE_FINISHED;
+    auto show = [this](const wchar_t* name, bool bShow) {
+        if (CControl* p = FindControl(name)) p->SetVisible(bShow);
+    };
+
+    if (CControl* p = FindControl(L"lbImage")) {
+        p->SetVisible(true);
+        if (bRunning) p->SetBkImage(L"lb_sad.png");
+        if (bFinished) p->SetBkImage(L"lb_finish.png");
+    }
+    if (CControl* p = FindControl(L"lbImageText")) {
+        p->SetVisible(true);
+        if (!bStart) {
+            p->SetText(bRunning ? L"轻松快捷，智能的输入体验正在离你远去！" : L"卸载完成，期待与你再次相见！");
+            p->SetAttribute(L"pos", L"49,192,0,0");
+            p->SetAttribute(L"align", L"center");
+            p->SetFont(2);
+        }
+    }
+    show(L"lbInstallOn", bRunning);
+    show(L"btnUninstall", bStart);
+    show(L"btnUseContinue", bStart);
+    show(L"btnUnnstallFinish", bFinished);
+    show(L"prgInstall", bRunning);
+    show(L"ckDeletePersonalConfig", bStart);
+    for (const wchar_t* name : ALL_OPTIONS)
+        show(name, bStart);
+    if (CControl* p = FindControl(L"reasonEdit")) {
+        p->SetVisible(bStart);
+        if (bStart) p->SetEnabled(true);
+    }
+    if (CControl* p = FindControl(L"btnClose"))
+        p->SetEnabled(!bRunning);
+}
+
+void CInputSettingUnist::UpdateUninstProgress(int value)
+{
+    CProgress* p = FindControlAs<CProgress>(L"prgInstall");
+    if (!p) return;
+    p->SetValue(value);
+    const unsigned int w = static_cast<unsigned int>(value) * 443u / 100u;
+    wchar_t image[UNINST_FORE_IMAGE_SIZE];
+    swprintf(image, UNINST_FORE_IMAGE_SIZE, L"file='prg_full.png' source='0,0,%d,9' dest='0,0,%d,9'",
+             static_cast<int>(w), static_cast<int>(w));
+    p->SetForeImage(image);
+}
+
+void CInputSettingUnist::CollectReasons()
+{
+    m_iReasonMask = 0;
+    for (size_t i = 0; i < sizeof(REASON_BITS) / sizeof(REASON_BITS[0]); ++i) {
+        COption* p = FindControlAs<COption>(REASON_OPTIONS[i]);
+        if (p && p->IsSelected()) m_iReasonMask |= REASON_BITS[i];
+    }
+    if (CControl* p = FindControl(L"reasonEdit")) {
+        std::wstring text = p->GetText();
+        if (!text.empty()) {
+            m_iReasonMask |= REASON_HAS_TEXT;
+            m_strReasonText = text;
+        }
+    }
+}
+
+void CInputSettingUnist::StartUninstall()
+{
+    CollectReasons();
+    m_iUninstState = UNINST_STATE_RUNNING;
+    ShowUninstPage(UNINST_STATE_RUNNING);
+    // Nobody waits for the worker or stops it; a thread that cannot be made
+    // leaves the running page up with nothing going on.
+    HANDLE h = CreateThread(nullptr, 0, UninstallThreadProc, static_cast<IWorkerWindow*>(this), 0, nullptr);
+    if (h) CloseHandle(h);
+}
+
+void CInputSettingUnist::Finish()
+{
+    m_iUninstState = UNINST_STATE_FINISHED;
+    ShowUninstPage(UNINST_STATE_FINISHED);
+}
+
+void CInputSettingUnist::OnClick(TNotify& msg)
+{
+    if (!msg.pSender) return;
+    const std::wstring& name = msg.pSender->GetName();
+    if (name == L"btnClose" || name == L"btnUseContinue" || name == L"btnUnnstallFinish")
+        EndLoop();
+    else if (name == L"btnMin")
+        SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    else if (name == L"btnUninstall")
+        StartUninstall();
+}
+
+LRESULT CInputSettingUnist::OnClose(UINT, WPARAM, LPARAM, BOOL& bHandled)
+{
+    // Never the default: the window is destroyed only by ShowUnInstall.
+    bHandled = TRUE;
+    if (m_iUninstState != UNINST_STATE_RUNNING) EndLoop();
+    return 0;
+}
+
+LRESULT CInputSettingUnist::OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled)
+{
+    bHandled = FALSE;
+    // Destroyed from outside while the loop runs. Once the loop is over a
+    // quit request would end the host's own loop instead.
+    if (!m_bLoopOver) EndLoop();
+    return 0;
+}
+
+LRESULT CInputSettingUnist::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM, bool& bHandled)
+{
+    if (IsKeyMessage(uMsg)) {
+        switch (wParam) {
+        case VK_ESCAPE:
+            // Normal dispatch, but not the base's close on Esc.
+            return 0;
+        case VK_F4:
+        case VK_SPACE:
+            bHandled = true;
+            return 0;
+        case VK_RETURN:
+            if (uMsg == WM_KEYDOWN) {
+                bHandled = true;
+                if (m_iUninstState != UNINST_STATE_RUNNING) EndLoop();
+            }
+            return 0;
+        default:
+            return 0;
+        }
+    }
+    if (uMsg == WM_LBUTTONDOWN && !m_bTipCleared) {
+        if (CControl* p = FindControl(L"reasonEdit"))
+            if (!p->IsFocused()) p->SetText(std::wstring());
+        m_bTipCleared = true;
+    }
+    return 0;
+}
+
+// ---- exports ----------------------------------------------------------------
+
+NSIS_EXPORT ShowUnInstall(NSIS_PARAMS)
+{
+    (void)hwndParent; (void)string_size; (void)variables; (void)stacktop; (void)extra;
+    ExportGuard([] {
+        // Cleared after the window is gone, whatever happens on the way.
+        struct CPublished {
+            ~CPublished() { s_hUninstWnd = nullptr; g_pUninstWnd = nullptr; }
+        } published;
+        std::unique_ptr<CInputSettingUnist> pWnd(new CInputSettingUnist());
+        g_pUninstWnd = pWnd.get();
+        if (!pWnd->Create(nullptr, L"Velk极速五笔输入法卸载程序", toolkit::UI_WNDSTYLE_DIALOG, 0))
+            return;  // no window, no loop that anything could end
+        s_hUninstWnd = pWnd->GetHWND();
+        pWnd->SetIcon(104);
+        pWnd->CenterWindow();
+        pWnd->ShowWindow(true, true);
+        toolkit::CPaintManager::MessageLoop();
+        pWnd->m_bLoopOver = true;
+    });
+}
+
+NSIS_EXPORT SetUninstProgress(NSIS_PARAMS)
+{
+    (void)hwndParent; (void)string_size; (void)variables; (void)stacktop; (void)extra;
+    ExportGuard([] {
+        const int value = PopNumber();
+        OnUninstallerThread([value](CInputSettingUnist& w) { w.UpdateUninstProgress(value); });
+    });
+}
+
+NSIS_EXPORT UninstallFinish(NSIS_PARAMS)
+{
+    (void)hwndParent; (void)string_size; (void)variables; (void)stacktop; (void)extra;
+    ExportGuard([] { OnUninstallerThread([](CInputSettingUnist& w) { w.Finish(); }); });
+}

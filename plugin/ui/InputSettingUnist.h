@@ -1,0 +1,72 @@
+#pragma once
+// The uninstaller window: reasons survey, running page, finish page. It lives
+// on the thread that called ShowUnInstall; the script's uninstall function
+// runs on a worker thread and reaches it through the exports.
+#include <windows.h>
+#include <string>
+#include "plugin/frame/frame.h"
+#include "toolkit/toolkit.h"
+
+constexpr int UNINST_STATE_START = 0;
+constexpr int UNINST_STATE_RUNNING = 1;
+constexpr int UNINST_STATE_FINISHED = 2;
+
+// The reasons mask sent with the uninstall-begin report.
+constexpr int REASON_HAS_TEXT = 1;
+constexpr int REASON_WORD_DISAPPEAR = 2;
+constexpr int REASON_CONFLICT = 4;
+constexpr int REASON_SLOW = 8;
+constexpr int REASON_NOT_FRIENDLY = 16;
+constexpr int REASON_WORD_WRONG = 32;
+
+constexpr size_t UNINST_FORE_IMAGE_SIZE = 260;
+
+class CInputSettingUnist : public toolkit::WindowImplBase, public IWorkerWindow {
+public:
+    CInputSettingUnist() = default;
+
+    HWND GetWorkerHwnd() const override { return GetHWND(); }
+
+    void ShowUninstPage(int iState);
+    void UpdateUninstProgress(int value);
+    void StartUninstall();
+    void CollectReasons();
+    void Finish();
+
+    int GetUninstState() const { return m_iUninstState; }
+    // Fixed when the uninstall starts, before the worker thread exists.
+    int GetReasonMask() const { return m_iReasonMask; }
+    const std::wstring& GetReasonText() const { return m_strReasonText; }
+    bool IsDeletePersonalConfigSelected() const;
+
+    // Set by ShowUnInstall when its loop has returned.
+    bool m_bLoopOver = false;
+
+protected:
+    LPCWSTR GetWindowClassName() const override { return L"VelkImeUninst"; }
+    void InitWindow() override;
+    void OnClick(toolkit::TNotify& msg) override;
+    std::wstring GetSkinFolder() override { return std::wstring(); }
+    std::wstring GetSkinFile() override { return L"InputSettingUninst.xml"; }
+    toolkit::SkinResourceType GetResourceType() const override { return toolkit::SkinResourceType::ZipResource; }
+    UINT GetResourceID() const override { return 105; }
+    LRESULT OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+    LRESULT OnDestroy(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+    LRESULT MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
+
+private:
+    void EndLoop() { PostQuitMessage(0); }
+
+    int m_iReasonMask = 0;
+    bool m_bTipCleared = false;
+    std::wstring m_strReasonText;
+    int m_iUninstState = UNINST_STATE_START;
+};
+
+// The open uninstaller window, or null. Valid on the window's thread, and on
+// the worker thread while the window is on its running page.
+CInputSettingUnist* OpenUninstallerWindow();
+
+// GetCheckValue 3000: 1 or 0 from ckDeletePersonalConfig of the open window;
+// 0 when no uninstaller window is open (nobody chose to delete anything).
+int UninstallerCheckValue();
