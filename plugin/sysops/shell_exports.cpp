@@ -2,10 +2,12 @@
 // "vipid" identifier, the administrator check and a diagnostic line.
 #include <windows.h>
 #include <shlobj.h>
+#include <optional>
 #include <string>
 #include "shell_ops.h"
 #include "sysops.h"
 #include "plugin/frame/frame.h"
+#include "plugin/report/vip_id.h"
 
 namespace {
 void PushFolder(int csidl, const wchar_t* part, size_t size)
@@ -84,8 +86,13 @@ NSIS_EXPORT SaveVipNum(NSIS_PARAMS)
         DWORD n = GetModuleFileNameW(nullptr, module, MODULE_PATH_SIZE);
         module[MODULE_PATH_SIZE - 1] = L'\0';
         if (n == 0 || module[0] == L'\0') return;
-        // UNFINISHED: the identifier rule of the reports is not on main yet.
-        (void)module;
+        std::optional<std::wstring> id = VipIdFromModuleName(module);
+        if (!id) return;
+        // The folder is left to the product's own installation: not created here.
+        std::wstring ini = ShellFolder(CSIDL_COMMON_APPDATA);
+        for (const wchar_t* part : {L"VelkIme", L"VelkImeWubi", L"user", L"default.ini"})
+            AppendPath(ini, part, JOINED_PATH_SIZE);
+        WritePrivateProfileStringW(L"vipinfo", L"vipid", id->c_str(), ini.c_str());
     });
 }
 

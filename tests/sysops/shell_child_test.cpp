@@ -1,0 +1,231 @@
+// Exports that depend on the running program: SaveVipNum under the setup
+// program's file name, and IsAdminEx with its process-ending message.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <sddl.h>
+#include <string>
+#include <vector>
+#include "plugin/sysops/shell_ops.h"
+#include "support/nsis_host_standin.h"
+#include "support/window_driver.h"
+#include "shell_test_util.h"
+#include "test_util.h"
+
+using namespace shell_test;
+using namespace sysops_test;
+
+namespace {
+std::wstring ChildExe() { return EnvPathForWine("QX_BINARY", L"\\tests\\sysops\\shell_child.exe"); }
+
+struct CChild {
+    PROCESS_INFORMATION pi{};
+    bool Start(const std::wstring& exe, const std::wstring& args, HANDLE token = nullptr)
+    {
+        STARTUPINFOW si{};
+        si.cb = sizeof(si);
+        std::wstring line = L"\"" + exe + L"\" " + args;
+        if (token)
+            return CreateProcessAsUserW(token, exe.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                        &si, &pi);
+        return CreateProcessW(exe.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+    }
+    bool Running() const { return pi.hProcess && WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT; }
+    bool Wait(DWORD ms) const { return WaitForSingleObject(pi.hProcess, ms) == WAIT_OBJECT_0; }
+    DWORD ExitCode() const
+    {
+        DWORD code = DWORD(-1);
+        GetExitCodeProcess(pi.hProcess, &code);
+        return code;
+    }
+    ~CChild()
+    {
+        if (!pi.hProcess) return;
+        if (Running()) {
+            TerminateProcess(pi.hProcess, 99);
+            WaitForSingleObject(pi.hProcess, 5000);
+        }
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    }
+};
+
+std::wstring UserFolder() { return Env(L"ProgramData") + L"\\VelkIme\\VelkImeWubi\\user"; }
+
+std::wstring ReadVipId()
+{
+    wchar_t buf[260] = L"";
+    GetPrivateProfileStringW(L"vipinfo", L"vipid", L"<absent>", buf, 260, (UserFolder() + L"\\default.ini").c_str());
+    return buf;
+}
+}
+
+TEST(SaveVipNum, StoresTheIdentifierOfTheSetupProgramsName)
+{
+    struct Case { const char* what; const wchar_t* exeName; bool userFolder; const wchar_t* before; std::wstring after; };
+    const Case cases[] = {
+        {"identifier in the name", L"setup_777.exe", true, nullptr, L"777"},
+        {"identifier replaces an older one", L"setup_777.exe", true, L"111", L"777"},
+        {"no identifier writes nothing", L"setup.exe", true, nullptr, L"<absent>"},
+        {"no identifier keeps the older one", L"setup.exe", true, L"111", L"111"},
+        {"an empty identifier is written as such", L"setup_.exe", true, L"111", L""},
+        {"capital extension is no identifier", L"setup_777.EXE", true, L"111", L"111"},
+        {"no user folder, nothing created", L"setup_777.exe", false, nullptr, L"<absent>"},
+    };
+    const std::wstring dir = L"C:\\vipcase";  // no underscore on the way
+    for (const auto& c : cases) {
+        RemoveTree(dir);
+        MakeDirs(dir);
+        RemoveTree(Env(L"ProgramData") + L"\\VelkIme");
+        if (c.userFolder) MakeDirs(UserFolder());
+        if (c.before) {
+            ASSERT_TRUE(WritePrivateProfileStringW(L"vipinfo", L"vipid", c.before,
+                                                   (UserFolder() + L"\\default.ini").c_str())) << c.what;
+        }
+        const std::wstring exe = dir + L"\\" + c.exeName;
+        ASSERT_TRUE(CopyFileW(ChildExe().c_str(), exe.c_str(), FALSE)) << c.what << ": " << GetLastError();
+        CChild child;
+        ASSERT_TRUE(child.Start(exe, L"savevip")) << c.what;
+        ASSERT_TRUE(child.Wait(10000)) << c.what;
+        EXPECT_EQ(child.ExitCode(), 0u) << c.what;
+        EXPECT_EQ(ReadVipId(), c.after) << c.what;
+        if (!c.userFolder) {
+            EXPECT_FALSE(Exists(UserFolder())) << c.what;
+        }
+    }
+    RemoveTree(dir);
+    RemoveTree(Env(L"ProgramData") + L"\\VelkIme");
+}
+
+namespace {
+struct CBoxSeen {
+    bool seen = false;
+    std::wstring caption, text;
+    bool ownerless = false;
+    int buttons = 0;
+    bool okButton = false;
+};
+
+struct CBoxSearch { DWORD pid; HWND found; };
+
+BOOL CALLBACK MatchBox(HWND h, LPARAM lp)
+{
+    auto* s = reinterpret_cast<CBoxSearch*>(lp);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(h, &owner);
+    wchar_t cls[32] = L"";
+    GetClassNameW(h, cls, 32);
+    if (owner == s->pid && wcscmp(cls, L"#32770") == 0 && IsWindowVisible(h)) {
+        s->found = h;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK CountButton(HWND h, LPARAM lp)
+{
+    wchar_t cls[32] = L"";
+    GetClassNameW(h, cls, 32);
+    if (_wcsicmp(cls, L"Button") == 0 && IsWindowVisible(h)) ++*reinterpret_cast<int*>(lp);
+    return TRUE;
+}
+
+// Waits (bounded) for the child to end, answering its message box once.
+CBoxSeen RunToTheEnd(CChild& child)
+{
+    CBoxSeen b;
+    for (int i = 0; i < 300 && child.Running(); ++i) {
+        CBoxSearch s{child.pi.dwProcessId, nullptr};
+        if (!b.seen) EnumWindows(MatchBox, reinterpret_cast<LPARAM>(&s));
+        if (s.found) {
+            b.seen = true;
+            wchar_t buf[512] = L"";
+            GetWindowTextW(s.found, buf, 512);
+            b.caption = buf;
+            buf[0] = 0;
+            GetDlgItemTextW(s.found, 0xFFFF, buf, 512);
+            b.text = buf;
+            b.ownerless = GetWindow(s.found, GW_OWNER) == nullptr;
+            EnumChildWindows(s.found, CountButton, reinterpret_cast<LPARAM>(&b.buttons));
+            b.okButton = GetDlgItem(s.found, IDOK) != nullptr;
+            qxtest::SaveScreenshot(s.found, L"sysops_not_admin_warning");
+            PostMessageW(s.found, WM_COMMAND, IDOK, 0);
+        }
+        Sleep(50);
+    }
+    return b;
+}
+}
+
+TEST(IsAdminEx, AnAdministratorGoesOnWithoutAMessage)
+{
+    ASSERT_TRUE(IsUserInAdminGroup()) << "this prefix's user is no administrator; the case below needs one";
+    CScratch dir(L"isadmin");
+    const std::wstring marker = dir / L"exit_handlers_ran";
+    CChild child;
+    ASSERT_TRUE(child.Start(ChildExe(), L"isadmin \"" + marker + L"\""));
+    CBoxSeen b = RunToTheEnd(child);
+    ASSERT_FALSE(child.Running());
+    EXPECT_FALSE(b.seen) << "message shown to an administrator";
+    EXPECT_EQ(child.ExitCode(), 3u) << "IsAdminEx did not return";
+    EXPECT_TRUE(Exists(marker));
+}
+
+TEST(IsAdminEx, AdministratorWithoutElevationGoesOnToo)
+{
+    // Administrators for deny checks only, as in the filtered token of an
+    // administrator whose process is not elevated.
+    HANDLE token = nullptr, restricted = nullptr;
+    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_ALL_ACCESS, &token));
+    PSID admins = nullptr;
+    ASSERT_TRUE(ConvertStringSidToSidW(L"S-1-5-32-544", &admins));
+    SID_AND_ATTRIBUTES disable{admins, 0};
+    BOOL made = CreateRestrictedToken(token, 0, 1, &disable, 0, nullptr, 0, nullptr, &restricted);
+    CloseHandle(token);
+    LocalFree(admins);
+    if (!made) GTEST_SKIP() << "this Wine makes no restricted tokens: " << GetLastError();
+    DWORD entry = 0;
+    {
+        CChild probe;
+        if (!probe.Start(ChildExe(), L"admins", restricted)) {
+            CloseHandle(restricted);
+            GTEST_SKIP() << "this Wine starts no process with a restricted token: " << GetLastError();
+        }
+        ASSERT_TRUE(probe.Wait(10000));
+        entry = probe.ExitCode();
+    }
+    if (entry != 10) {
+        CloseHandle(restricted);
+        GTEST_SKIP() << "the child did not get Administrators for deny only (" << entry << ")";
+    }
+    CScratch dir(L"isadmin_filtered");
+    const std::wstring marker = dir / L"exit_handlers_ran";
+    CChild child;
+    bool started = child.Start(ChildExe(), L"isadmin \"" + marker + L"\"", restricted);
+    CloseHandle(restricted);
+    ASSERT_TRUE(started);
+    CBoxSeen b = RunToTheEnd(child);
+    ASSERT_FALSE(child.Running());
+    EXPECT_FALSE(b.seen);
+    EXPECT_EQ(child.ExitCode(), 3u);
+    EXPECT_TRUE(Exists(marker));
+}
+
+TEST(IsAdminEx, TheWarningEndsTheProcessThroughTheNormalExit)
+{
+    // Wine gives every process the Administrators group, so the export's
+    // other way is reached through the routine it ends in.
+    CScratch dir(L"notadmin");
+    const std::wstring marker = dir / L"exit_handlers_ran";
+    CChild child;
+    ASSERT_TRUE(child.Start(ChildExe(), L"warn \"" + marker + L"\""));
+    CBoxSeen b = RunToTheEnd(child);
+    ASSERT_FALSE(child.Running()) << "still running: the message blocked";
+    ASSERT_TRUE(b.seen);
+    EXPECT_EQ(b.text, L"检测到本机没有管理员权限");
+    EXPECT_EQ(b.caption, L"警告");
+    EXPECT_TRUE(b.ownerless);
+    EXPECT_EQ(b.buttons, 1);
+    EXPECT_TRUE(b.okButton);
+    EXPECT_EQ(child.ExitCode(), 0u);
+    EXPECT_TRUE(Exists(marker)) << "exit handlers did not run";
+}
