@@ -554,3 +554,36 @@ TEST_F(WindowTest, TabWalksTheFocusableControlsAndLeavesTextFields) {
     }
     EXPECT_EQ(win.FindControl(L"rich")->GetText(), L"请输入") << "no tab typed into the field";
 }
+
+TEST_F(WindowTest, FieldsHaveCaretSelectionClipboardAndIme) {
+    for (const wchar_t* name : {L"edit", L"rich"}) {
+        auto* field = dynamic_cast<CTextField*>(win.FindControl(name));
+        ASSERT_NE(field, nullptr);
+        HWND native = field->GetNativeHandle();
+        field->SetText(L"剪贴板 text");
+        field->SetFocus();
+        Pump(40);
+        GUITHREADINFO gti{};
+        gti.cbSize = sizeof(gti);
+        ASSERT_TRUE(GetGUIThreadInfo(GetCurrentThreadId(), &gti));
+        EXPECT_EQ(gti.hwndCaret, native) << name << ": the caret is in the field";
+        HIMC imc = ImmGetContext(native);
+        EXPECT_NE(imc, nullptr) << name << ": the field takes IME input";
+        if (imc) ImmReleaseContext(native, imc);
+
+        // What Ctrl+A, Ctrl+C and Ctrl+V ask of the field, through the queue
+        // (injected keys need a focused X window, which Xvfb without a window
+        // manager does not give).
+        PostMessageW(native, EM_SETSEL, 0, -1);
+        Pump(30);
+        DWORD selStart = 1, selEnd = 0;
+        SendMessageW(native, EM_GETSEL, reinterpret_cast<WPARAM>(&selStart), reinterpret_cast<LPARAM>(&selEnd));
+        EXPECT_EQ(selStart, 0u) << name;
+        EXPECT_GE(selEnd, 8u) << name << ": all selected";
+        PostMessageW(native, WM_COPY, 0, 0);
+        Pump(30);
+        field->SetText(L"");
+        PostMessageW(native, WM_PASTE, 0, 0);
+        EXPECT_TRUE(WaitFor([&] { return field->GetText() == L"剪贴板 text"; }, 1000)) << name << ": " << field->GetText();
+    }
+}
