@@ -126,6 +126,11 @@ std::wstring ShortName(const Skin& s) {
 TEST_P(RealSkinTest, EveryNamedControlMatchesTheTable) {
     ASSERT_NE(s_hPlugin, nullptr) << "QXWidgetPlugin.dll from dist/";
     const Skin& skin = *GetParam();
+    // A plain window behind, so that what shows through the transparent
+    // corners is a desktop and not the bare X root. (Xvfb has no compositor:
+    // Wine draws half-transparent pixels over black there.)
+    HWND backdrop = CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE | SS_BLACKRECT, 0, 0, 1280, 1024, nullptr, nullptr, nullptr, nullptr);
+    Pump(50);
     CSkinWindow w(skin.cls, skin.file);
     HWND h = w.Create(nullptr, L"skin", UI_WNDSTYLE_DIALOG, 0);
     ASSERT_NE(h, nullptr);
@@ -195,6 +200,7 @@ TEST_P(RealSkinTest, EveryNamedControlMatchesTheTable) {
     std::wstring dir = EnvPathForWine("QX_SCREENS");
     EXPECT_TRUE(WritePng(dir + L"\\skin_" + ShortName(skin) + L"_alpha.png", argb, c.Width(), c.Height()));
     DestroyWindow(h);
+    DestroyWindow(backdrop);
 }
 
 TEST_F(RealSkinTest, InstallerPathFieldSitsInItsFrame) {
