@@ -234,3 +234,10 @@ TEST_F(StartMenuLinks, InstallerFormWithoutAWindowMakesNothing)
     EXPECT_FALSE(Exists(ProductLinkFolder()));
     EXPECT_FALSE(listener.WaitFor(RULE, 300));
 }
+
+TEST_F(StartMenuLinks, InstallerFormReadsTheOpenInstallerWindow)
+{
+    // UNFINISHED: CreateStartMenuLink cannot read the installer window until
+    // that window's accessor is in place.
+    GTEST_SKIP() << "the installer window's accessor is not there yet";
+}
