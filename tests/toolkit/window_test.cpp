@@ -587,3 +587,37 @@ TEST_F(WindowTest, FieldsHaveCaretSelectionClipboardAndIme) {
         EXPECT_TRUE(WaitFor([&] { return field->GetText() == L"剪贴板 text"; }, 1000)) << name << ": " << field->GetText();
     }
 }
+
+TEST(WindowBuild, HostileSkinsBuildWithoutHarm) {
+    std::string many = "<Window size=\"100,100\"><VerticalLayout>";
+    for (int i = 0; i < 5000; ++i) many += "<Label float=\"true\" pos=\"1,1,0,0\" width=\"5\" height=\"5\"/>";
+    many += "<Label name=\"last\"/></VerticalLayout></Window>";
+    struct Case { const char* what; std::string xml; bool hasLabel; };
+    const Case cases[] = {
+        {"huge size", "<Window size=\"99999,99999\"><Label name=\"l\" text=\"x\"/></Window>", true},
+        {"negative size", "<Window size=\"-5,10\"><Label name=\"l\"/></Window>", true},
+        {"bad values", "<Window size=\"a,b\" caption=\"x\" bktrans=\"maybe\"><Font name=\"\" size=\"-3\"/>"
+                       "<Label name=\"l\" font=\"999\" pos=\"1,2\" width=\"-4\" textcolor=\"#12\" align=\"up\" "
+                       "bkimage=\"file='bk.png' dest='a,b,c,d'\" visible=\"1\"/></Window>", true},
+        {"picture bigger than the window", "<Window size=\"50,50\" bktrans=\"true\"><Label name=\"l\" float=\"true\" "
+                       "pos=\"-100,-100,0,0\" width=\"400\" height=\"400\" bkimage=\"file='nine.png' corner='300,300,300,300'\"/></Window>", true},
+        {"children of a label", "<Window size=\"50,50\"><Label name=\"p\"><Label name=\"l\"/></Label></Window>", false},
+        {"more controls than allowed", many, false},
+        {"not a skin", "<Dialog><Label name=\"l\"/></Dialog>", false},
+    };
+    for (const Case& c : cases) {
+        std::wstring file = L"hostile.xml";
+        HANDLE h = CreateFileW((TestSkinFolder() + file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        WriteFile(h, c.xml.data(), static_cast<DWORD>(c.xml.size()), &written, nullptr);
+        CloseHandle(h);
+        CTestWindow w(file);
+        HWND hwnd = w.Open();
+        ASSERT_NE(hwnd, nullptr) << c.what;
+        Pump(30);
+        EXPECT_EQ(w.FindControl(L"l") != nullptr, c.hasLabel) << c.what;
+        EXPECT_EQ(w.FindControl(L"last"), nullptr) << c.what;
+        DestroyWindow(hwnd);
+    }
+}
