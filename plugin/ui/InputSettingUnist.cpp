@@ -58,8 +58,15 @@ bool CInputSettingUnist::IsDeletePersonalConfigSelected() const
 
 void CInputSettingUnist::InitWindow()
 {
+    // Published as soon as it exists: requests may come before Create returns.
+    s_hUninstWnd = m_hWnd;
     m_iUninstState = UNINST_STATE_START;
     ShowUninstPage(UNINST_STATE_START);
+    MakeTopmost();
+}
+
+void CInputSettingUnist::MakeTopmost()
+{
     SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
@@ -219,7 +226,6 @@ NSIS_EXPORT ShowUnInstall(NSIS_PARAMS)
         g_pUninstWnd = pWnd.get();
         if (!pWnd->Create(nullptr, L"Velk极速五笔输入法卸载程序", toolkit::UI_WNDSTYLE_DIALOG, 0))
             return;  // no window, no loop that anything could end
-        s_hUninstWnd = pWnd->GetHWND();
         pWnd->SetIcon(104);
         pWnd->CenterWindow();
         pWnd->ShowWindow(true, true);

@@ -32,6 +32,8 @@ public:
     void StartUninstall();
     void CollectReasons();
     void Finish();
+    // Above every window that is not topmost itself; neither moved nor resized.
+    void MakeTopmost();
 
     int GetUninstState() const { return m_iUninstState; }
     // Fixed when the uninstall starts, before the worker thread exists.

@@ -1,0 +1,509 @@
+// The uninstaller window end to end: ShowUnInstall runs its loop on this
+// thread as on the script's, a driver thread clicks and types as a person
+// would, and the script's uninstall function (a stand-in host function) runs
+// on the window's worker thread and calls the exports there.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <shlobj.h>
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+#include "plugin/frame/frame.h"
+#include "plugin/ui/InputSettingUnist.h"
+#include "support/nsis_host_standin.h"
+#include "support/window_driver.h"
+#include "toolkit/toolkit.h"
+
+extern "C" {
+void __cdecl Init(NSIS_PARAMS);
+void __cdecl OnUninstall(NSIS_PARAMS);
+void __cdecl ShowUnInstall(NSIS_PARAMS);
+void __cdecl SetUninstProgress(NSIS_PARAMS);
+void __cdecl UninstallFinish(NSIS_PARAMS);
+void __cdecl UninstallBeginUpload(NSIS_PARAMS);
+}
+
+namespace {
+
+using namespace qxtest;
+
+const wchar_t UNINST_CLASS[] = L"VelkImeUninst";
+const wchar_t PLACEHOLDER[] = L"请输入您的宝贵意见，留下联系方式就有机会获得我们赠送神秘礼品哦!";
+const wchar_t STATS_DIR[] = L"C:\\uninststats";
+const wchar_t* const REASONS[] = {L"WordDisappear", L"Conflict", L"Slow", L"NotFriendly", L"WordWrong", L"otherReason"};
+
+std::wstring Arch()
+{
+    const char* a = std::getenv("QX_ARCH");
+    return a ? std::wstring(a, a + strlen(a)) : L"native";
+}
+
+void Shot(HWND h, const std::wstring& name) { SaveScreenshot(h, L"uninstaller_" + name + L"_" + Arch()); }
+
+// A flag one thread raises and another waits for, bounded.
+class CSignal {
+public:
+    // An automatic one wakes one wait per raise.
+    explicit CSignal(bool bAutomatic = false) : m_h(CreateEventW(nullptr, bAutomatic ? FALSE : TRUE, FALSE, nullptr)) {}
+    ~CSignal() { CloseHandle(m_h); }
+    void Raise() { SetEvent(m_h); }
+    bool Wait(DWORD ms = 5000) { return WaitForSingleObject(m_h, ms) == WAIT_OBJECT_0; }
+private:
+    HANDLE m_h;
+};
+
+// The native window that has the keyboard focus on the window's thread.
+HWND FocusedNative(HWND hWnd)
+{
+    GUITHREADINFO gti{};
+    gti.cbSize = sizeof(gti);
+    GetGUIThreadInfo(GetWindowThreadProcessId(hWnd, nullptr), &gti);
+    return gti.hwndFocus;
+}
+
+// A mouse press and release inside the feedback box's native field.
+void ClickIntoFeedback(HWND hWnd)
+{
+    HWND field = ReadControl(hWnd, L"reasonEdit").native;
+    ASSERT_NE(field, nullptr);
+    LPARAM lp = MAKELPARAM(20, 10);
+    PostMessageW(field, WM_LBUTTONDOWN, MK_LBUTTON, lp);
+    PostMessageW(field, WM_LBUTTONUP, 0, lp);
+    ASSERT_TRUE(WaitFor([&] { return ReadControl(hWnd, L"reasonEdit").focused; }));
+}
+
+std::wstring FromUtf8(const std::string& s)
+{
+    if (s.empty()) return std::wstring();
+    int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
+    std::wstring w(size_t(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), &w[0], n);
+    return w;
+}
+
+// The fields of the stand-in statistics library's last record.
+std::vector<std::wstring> LastUpload()
+{
+    std::vector<std::wstring> f;
+    HANDLE h = CreateFileW((std::wstring(STATS_DIR) + L"\\uploads.log").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                           nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return f;
+    std::string bytes;
+    char buf[4096];
+    DWORD got = 0;
+    while (ReadFile(h, buf, sizeof(buf), &got, nullptr) && got) bytes.append(buf, got);
+    CloseHandle(h);
+    std::wstring text = FromUtf8(bytes);
+    if (text.empty() || text.back() != L'\n') return f;
+    text.pop_back();
+    std::wstring line = text.substr(text.rfind(L'\n') == std::wstring::npos ? 0 : text.rfind(L'\n') + 1);
+    size_t s = 0;
+    for (size_t tab; (tab = line.find(L'\t', s)) != std::wstring::npos; s = tab + 1) f.push_back(line.substr(s, tab - s));
+    f.push_back(line.substr(s));
+    return f;
+}
+
+// What the script's uninstall function saw on the worker thread.
+struct ScriptView {
+    std::atomic<bool> bRan{false};
+    std::atomic<bool> bOnWindowThread{false};
+    HWND hwndGiven = nullptr;
+    int nMask = -1;
+    std::wstring strText;
+    int nDeleteConfig = -1;
+};
+
+class UninstallerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        SHCreateDirectoryExW(nullptr, STATS_DIR, nullptr);
+        std::wstring from = EnvPathForWine("QX_BINARY", L"\\standins\\statistics\\good\\QXStatisticsUpload.dll");
+        ASSERT_TRUE(CopyFileW(from.c_str(), (std::wstring(STATS_DIR) + L"\\QXStatisticsUpload.dll").c_str(), FALSE));
+    }
+
+    void SetUp() override
+    {
+        toolkit::SetResourceInstance(GetModuleHandleW(nullptr));
+        m_host.Call(Init);
+        DeleteFileW((std::wstring(STATS_DIR) + L"\\uploads.log").c_str());
+    }
+
+    void TearDown() override
+    {
+        // The worker may still be in the script when the window is gone.
+        if (m_view.bRan) {
+            EXPECT_TRUE(m_scriptDone.Wait(10000));
+        }
+        EXPECT_EQ(g_pUninstWnd, nullptr);
+    }
+
+    // Registers the uninstall function: it reads what the script reads, sends
+    // the uninstall-begin report, then runs script (the case's own steps).
+    void RegisterScript(std::function<void()> script)
+    {
+        m_script = std::move(script);
+        int fn = m_host.AddFunction([this] {
+            m_view.bRan = true;
+            m_view.hwndGiven = nullptr;
+            if (CInputSettingUnist* w = OpenUninstallerWindow()) {
+                m_view.hwndGiven = w->GetHWND();
+                m_view.bOnWindowThread = GetWindowThreadProcessId(w->GetHWND(), nullptr) == GetCurrentThreadId();
+                m_view.nMask = w->GetReasonMask();
+                m_view.strText = w->GetReasonText();
+            }
+            m_view.nDeleteConfig = UninstallerCheckValue();
+            m_host.Push(STATS_DIR);
+            m_host.Push(L"9.1");
+            m_host.Call(UninstallBeginUpload);
+            if (m_script) m_script();
+            m_scriptDone.Raise();
+        });
+        m_host.Push(std::to_wstring(fn));
+        m_host.Call(OnUninstall);
+    }
+
+    // Shows the window on this thread while drive runs on another with its
+    // handle. Whatever drive left, the window is made to go.
+    void Run(const std::function<void(HWND)>& drive)
+    {
+        std::thread driver([&] {
+            HWND h = FindToolkitWindow(UNINST_CLASS, 5000);
+            m_bFound = h != nullptr;
+            if (h) drive(h);
+            if (!WaitFor([] { return !FindWindowW(UNINST_CLASS, nullptr); }, 5000)) {
+                ADD_FAILURE() << "window still open after the case";
+                m_release.Raise();
+                m_host.Call(UninstallFinish);
+                WaitFor([] { return ReadControl(FindWindowW(UNINST_CLASS, nullptr), L"btnUnnstallFinish").shown; }, 3000);
+                PostMessageW(FindWindowW(UNINST_CLASS, nullptr), WM_CLOSE, 0, 0);
+            }
+        });
+        m_host.Call(ShowUnInstall);
+        m_bGoneOnReturn = FindWindowW(UNINST_CLASS, nullptr) == nullptr && g_pUninstWnd == nullptr;
+        driver.join();
+    }
+
+    // Ticks the options, clicks into the feedback box and types text when given.
+    void FillStartPage(HWND h, const std::vector<const wchar_t*>& options, const wchar_t* text, bool bClearConfig)
+    {
+        for (const wchar_t* name : options) {
+            ASSERT_TRUE(ClickControl(h, name));
+            ASSERT_TRUE(WaitFor([&] { return ReadControl(h, name).selected; })) << std::wstring(name).size();
+        }
+        if (bClearConfig) {
+            ASSERT_TRUE(ClickControl(h, L"ckDeletePersonalConfig"));
+            ASSERT_TRUE(WaitFor([&] { return !ReadControl(h, L"ckDeletePersonalConfig").selected; }));
+        }
+        if (text) {
+            ClickIntoFeedback(h);
+            HWND field = ReadControl(h, L"reasonEdit").native;
+            TypeText(field, text);
+            ASSERT_TRUE(WaitFor([&] { return ReadControl(h, L"reasonEdit").text == text; }));
+        }
+    }
+
+    CNsisHostStandIn m_host;
+    ScriptView m_view;
+    CSignal m_scriptDone, m_release;
+    std::function<void()> m_script;
+    bool m_bFound = false;
+    bool m_bGoneOnReturn = false;
+};
+
+struct PageExpect {
+    const wchar_t* name;
+    bool start, running, finished;  // shown in that state
+};
+
+const PageExpect PAGE_TABLE[] = {
+    {L"lbImage", true, true, true},          {L"lbImageText", true, true, true},
+    {L"lbInstallOn", false, true, false},    {L"btnUninstall", true, false, false},
+    {L"btnUseContinue", true, false, false}, {L"btnUnnstallFinish", false, false, true},
+    {L"prgInstall", false, true, false},     {L"ckDeletePersonalConfig", true, false, false},
+    {L"reasonEdit", true, false, false},     {L"WordDisappear", true, false, false},
+    {L"Conflict", true, false, false},       {L"Slow", true, false, false},
+    {L"NotFriendly", true, false, false},    {L"WordWrong", true, false, false},
+    {L"otherReason", true, false, false},    {L"btnMin", true, true, true},
+};
+
+void ExpectPage(HWND h, int iState)
+{
+    for (const PageExpect& e : PAGE_TABLE) {
+        bool want = iState == UNINST_STATE_START ? e.start : iState == UNINST_STATE_RUNNING ? e.running : e.finished;
+        ControlState st = ReadControl(h, e.name);
+        EXPECT_TRUE(st.found);
+        EXPECT_EQ(st.shown, want) << "state " << iState << " control #" << (&e - PAGE_TABLE);
+    }
+    EXPECT_EQ(ReadControl(h, L"btnClose").enabled, iState != UNINST_STATE_RUNNING);
+    EXPECT_TRUE(ReadControl(h, L"btnMin").enabled);
+    ControlState text = ReadControl(h, L"lbImageText");
+    ControlState image = ReadControl(h, L"lbImage");
+    if (iState == UNINST_STATE_START) {
+        EXPECT_EQ(text.text, L"请选择卸载原因帮助我们改进产品（多选）:");
+        EXPECT_EQ(image.bkImage, L"");
+        EXPECT_TRUE(ReadControl(h, L"reasonEdit").enabled);
+    } else {
+        EXPECT_EQ(text.text, iState == UNINST_STATE_RUNNING ? L"轻松快捷，智能的输入体验正在离你远去！"
+                                                            : L"卸载完成，期待与你再次相见！");
+        EXPECT_EQ(image.bkImage, iState == UNINST_STATE_RUNNING ? L"lb_sad.png" : L"lb_finish.png");
+        EXPECT_EQ(text.font, 2);
+        EXPECT_EQ(text.pos.left, 49);
+        EXPECT_EQ(text.pos.top, 192);
+    }
+}
+
+// ---- the window as it opens, and the ways out of the start page ------------
+
+TEST_F(UninstallerTest, OpensOnTheStartPage)
+{
+    RegisterScript(nullptr);
+    Run([&](HWND h) {
+        wchar_t title[64] = L"";
+        GetWindowTextW(h, title, 64);
+        EXPECT_STREQ(title, L"Velk极速五笔输入法卸载程序");
+        EXPECT_EQ(DWORD(GetWindowLongW(h, GWL_STYLE)) & 0xFFFF0000u, 0x96C80000u);
+        EXPECT_EQ(GetWindow(h, GW_OWNER), nullptr);
+        RECT rc;
+        GetWindowRect(h, &rc);
+        EXPECT_EQ(rc.right - rc.left, 498);
+        EXPECT_EQ(rc.bottom - rc.top, 342);
+        EXPECT_TRUE(ReadControl(h, L"ckDeletePersonalConfig").selected);
+        EXPECT_EQ(ReadControl(h, L"reasonEdit").text, PLACEHOLDER);
+        for (const wchar_t* r : REASONS) EXPECT_FALSE(ReadControl(h, r).selected);
+        ExpectPage(h, UNINST_STATE_START);
+        Shot(h, L"start");
+        ClickControl(h, L"btnUseContinue");
+    });
+    EXPECT_TRUE(m_bFound);
+    EXPECT_TRUE(m_bGoneOnReturn);
+    EXPECT_FALSE(m_view.bRan);
+}
+
+TEST_F(UninstallerTest, OpensTopmost)
+{
+    // Wine 8 makes the text fields' popups topmost and leaves their owner,
+    // this window, as it was (a plain window without popups does become
+    // topmost there). Not checkable under Wine; left for a Windows run.
+    GTEST_SKIP() << "Wine does not make an owner of popups topmost";
+    RegisterScript(nullptr);
+    Run([&](HWND h) {
+        EXPECT_TRUE(GetWindowLongW(h, GWL_EXSTYLE) & WS_EX_TOPMOST);
+        ClickControl(h, L"btnUseContinue");
+    });
+}
+
+struct LeaveCase {
+    const char* what;
+    std::function<void(HWND)> act;
+};
+
+class UninstallerLeave : public UninstallerTest, public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(UninstallerLeave, StartPageEndsWithoutUninstalling)
+{
+    RegisterScript(nullptr);
+    Run([&](HWND h) { GetParam().act(h); });
+    EXPECT_TRUE(m_bFound);
+    EXPECT_TRUE(m_bGoneOnReturn) << GetParam().what;
+    EXPECT_FALSE(m_view.bRan) << GetParam().what;
+    EXPECT_TRUE(LastUpload().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, UninstallerLeave, ::testing::Values(
+    LeaveCase{"cancel", [](HWND h) { ClickControl(h, L"btnUseContinue"); }},
+    LeaveCase{"close button", [](HWND h) { ClickControl(h, L"btnClose"); }},
+    LeaveCase{"close message", [](HWND h) { PostMessageW(h, WM_CLOSE, 0, 0); }},
+    LeaveCase{"Enter on the window", [](HWND h) { PressKey(h, VK_RETURN); }},
+    LeaveCase{"Enter while typing feedback", [](HWND h) {
+        ClickIntoFeedback(h);
+        HWND field = ReadControl(h, L"reasonEdit").native;
+        TypeText(field, L"abc");
+        WaitFor([&] { return ReadControl(h, L"reasonEdit").text == L"abc"; });
+        PressKey(field, VK_RETURN);
+    }}));
+
+TEST_F(UninstallerTest, EscAltF4SpaceAndMinimiseLeaveTheStartPageOpen)
+{
+    RegisterScript(nullptr);
+    Run([&](HWND h) {
+        PressKey(h, VK_ESCAPE);
+        PressKey(h, VK_F4, true);
+        Pump(300);
+        EXPECT_TRUE(IsWindow(h));
+        // Alt+F4 typed into the feedback box, and Space that would press a button or type.
+        ClickIntoFeedback(h);
+        HWND field = ReadControl(h, L"reasonEdit").native;
+        PressKey(field, VK_F4, true);
+        PressKey(field, VK_ESCAPE);
+        PressKey(field, VK_SPACE);
+        TypeText(field, L"x");
+        WaitFor([&] { return ReadControl(h, L"reasonEdit").text == L"x"; });
+        EXPECT_TRUE(IsWindow(h));
+        EXPECT_EQ(ReadControl(h, L"reasonEdit").text, L"x");
+        ClickControl(h, L"btnMin");
+        EXPECT_TRUE(WaitFor([&] { return IsIconic(h) != FALSE; }));
+        ShowWindow(h, SW_RESTORE);
+        WaitFor([&] { return !IsIconic(h); });
+        EXPECT_FALSE(m_view.bRan);
+        ClickControl(h, L"btnUseContinue");
+    });
+    EXPECT_TRUE(m_bGoneOnReturn);
+    EXPECT_FALSE(m_view.bRan);
+}
+
+// ---- reasons and feedback: what the worker and the report get ---------------
+
+struct ReasonCase {
+    const char* what;
+    std::vector<const wchar_t*> options;
+    const wchar_t* typed;        // null: feedback box never clicked
+    bool bTabIntoFeedback;       // the box gets the focus from the keyboard first
+    bool bClearConfig;
+    int nMask;
+    const wchar_t* text;
+};
+
+class UninstallerReasons : public UninstallerTest, public ::testing::WithParamInterface<ReasonCase> {};
+
+TEST_P(UninstallerReasons, MaskTextAndConfigChoiceReachTheScriptAndTheReport)
+{
+    const ReasonCase& c = GetParam();
+    RegisterScript([&] { m_host.Call(UninstallFinish); });
+    Run([&](HWND h) {
+        if (c.bTabIntoFeedback) {
+            for (int i = 0; i < 20 && !ReadControl(h, L"reasonEdit").focused; ++i) {
+                PressKey(FocusedNative(h) ? FocusedNative(h) : h, VK_TAB);
+                Pump(30);
+            }
+            ASSERT_TRUE(ReadControl(h, L"reasonEdit").focused);
+        }
+        FillStartPage(h, c.options, c.typed, c.bClearConfig);
+        if (c.typed && wcslen(c.typed) > 1) {
+            Pump(200);  // the text field's own repaint
+            Shot(h, L"start_filled");
+        }
+        ClickControl(h, L"btnUninstall");
+        ASSERT_TRUE(WaitFor([&] { return ReadControl(h, L"btnUnnstallFinish").shown; }));
+        ClickControl(h, L"btnUnnstallFinish");
+    });
+    EXPECT_TRUE(m_bGoneOnReturn);
+    ASSERT_TRUE(m_view.bRan);
+    EXPECT_FALSE(m_view.bOnWindowThread);
+    EXPECT_NE(m_view.hwndGiven, nullptr);
+    EXPECT_EQ(m_view.nMask, c.nMask) << c.what;
+    EXPECT_EQ(m_view.strText, c.text) << c.what;
+    EXPECT_EQ(m_view.nDeleteConfig, c.bClearConfig ? 0 : 1);
+    std::vector<std::wstring> rec = LastUpload();
+    ASSERT_EQ(rec.size(), 9u);
+    EXPECT_EQ(rec[0], L"3");
+    EXPECT_EQ(rec[2], L"9.1");
+    EXPECT_EQ(rec[6], std::to_wstring(c.nMask));
+    EXPECT_EQ(rec[7], c.text) << "an empty text, never null";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UninstallerReasons, ::testing::Values(
+    ReasonCase{"only the other reason", {L"otherReason"}, nullptr, false, false, 0, L""},
+    ReasonCase{"two reasons and feedback", {L"WordDisappear", L"Slow"}, L"太慢了 call 123", false, false, 11,
+               L"太慢了 call 123"},
+    ReasonCase{"every reason, config kept", {L"WordDisappear", L"Conflict", L"Slow", L"NotFriendly", L"WordWrong",
+               L"otherReason"}, L"x", false, true, 63, L"x"},
+    ReasonCase{"first press on the start button", {}, nullptr, false, false, 0, L""},
+    ReasonCase{"feedback box focused from the keyboard", {}, nullptr, true, false, 1, PLACEHOLDER},
+    ReasonCase{"one reason, no text", {L"NotFriendly"}, nullptr, false, true, 16, L""}));
+
+// ---- the running page --------------------------------------------------------
+
+struct ProgressStep {
+    const wchar_t* pushed;  // null: empty stack
+    int value;
+    int w;
+};
+
+TEST_F(UninstallerTest, RunningPageFollowsTheScriptAndCannotBeClosed)
+{
+    const ProgressStep steps[] = {{L"50", 50, 221}, {L"7", 7, 31}, {nullptr, 0, 0}, {L"100", 100, 443}};
+    CSignal stepShown(true), stepChecked(true);
+    std::atomic<size_t> nStep{0};
+    RegisterScript([&] {
+        for (size_t i = 0; i < sizeof(steps) / sizeof(steps[0]); ++i) {
+            size_t before = m_host.Depth();
+            if (steps[i].pushed) m_host.Push(steps[i].pushed);
+            m_host.Call(SetUninstProgress);
+            EXPECT_EQ(m_host.Depth(), before);
+            nStep = i;
+            stepShown.Raise();
+            if (!stepChecked.Wait(8000)) return;
+        }
+        // Held on the running page until the driver has tried to close it.
+        if (!m_release.Wait(8000)) return;
+        m_host.Call(UninstallFinish);
+    });
+    Run([&](HWND h) {
+        ClickControl(h, L"btnUninstall");
+        for (size_t i = 0; i < sizeof(steps) / sizeof(steps[0]); ++i) {
+            ASSERT_TRUE(stepShown.Wait());
+            ASSERT_EQ(nStep.load(), i);
+            wchar_t fore[128];
+            swprintf(fore, 128, L"file='prg_full.png' source='0,0,%d,9' dest='0,0,%d,9'", steps[i].w, steps[i].w);
+            EXPECT_TRUE(WaitFor([&] { return ReadControl(h, L"prgInstall").foreImage == fore; })) << i;
+            EXPECT_EQ(ReadControl(h, L"prgInstall").value, steps[i].value);
+            if (i == 0) {
+                ExpectPage(h, UNINST_STATE_RUNNING);
+                Shot(h, L"running_50");
+            }
+            // The worker waits for the check before its next step.
+            stepChecked.Raise();
+        }
+        PressKey(h, VK_RETURN);
+        PressKey(h, VK_ESCAPE);
+        PressKey(h, VK_F4, true);
+        PostMessageW(h, WM_CLOSE, 0, 0);
+        ClickControl(h, L"btnClose");
+        PostMessageW(h, WM_SYSCOMMAND, SC_CLOSE, 0);
+        Pump(400);
+        EXPECT_TRUE(IsWindow(h));
+        EXPECT_TRUE(ReadControl(h, L"prgInstall").shown);
+        m_release.Raise();
+        ASSERT_TRUE(WaitFor([&] { return ReadControl(h, L"btnUnnstallFinish").shown; }));
+        ExpectPage(h, UNINST_STATE_FINISHED);
+        Shot(h, L"finished");
+        PressKey(h, VK_RETURN);
+    });
+    EXPECT_TRUE(m_bGoneOnReturn);
+}
+
+// ---- exports without the window, and UninstallFinish before the start -------
+
+TEST_F(UninstallerTest, FinishOnTheStartPageGoesStraightToTheFinishPage)
+{
+    RegisterScript(nullptr);
+    Run([&](HWND h) {
+        // Called from a thread that is not the window's, as a worker would.
+        m_host.Call(UninstallFinish);
+        ASSERT_TRUE(WaitFor([&] { return ReadControl(h, L"btnUnnstallFinish").shown; }));
+        ExpectPage(h, UNINST_STATE_FINISHED);
+        ClickControl(h, L"btnUnnstallFinish");
+    });
+    EXPECT_TRUE(m_bGoneOnReturn);
+    EXPECT_FALSE(m_view.bRan);
+}
+
+TEST_F(UninstallerTest, ExportsWithoutAWindowTouchNothingAndStillPop)
+{
+    ASSERT_EQ(g_pUninstWnd, nullptr);
+    m_host.Clear();
+    m_host.Push(L"below");
+    m_host.Push(L"40");
+    m_host.Call(SetUninstProgress);
+    EXPECT_EQ(m_host.PopOr(), L"below");
+    m_host.Call(SetUninstProgress);  // empty stack
+    m_host.Call(UninstallFinish);
+    EXPECT_EQ(m_host.Depth(), 0u);
+    EXPECT_EQ(UninstallerCheckValue(), 0);
+}
+
+}  // namespace
