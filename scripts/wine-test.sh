@@ -31,6 +31,13 @@ if [ "$ui" = ui ]; then
   export DISPLAY=":$(head -n1 "$work/display")"
 fi
 mkdir -p "${QX_SCREENS:-/tmp}" 2>/dev/null
-wine "$exe" "$@"
-rc=$?
+wine "$exe" "$@" 2>&1 | tee "$work/output"
+rc=${PIPESTATUS[0]}
+# Wine can answer 0 for a program that died of an unhandled exception (a stack
+# overflow, for one): a test program that started tests must also have finished them.
+if [ "$rc" = 0 ] && grep -q '^\[==========\] Running' "$work/output" &&
+   ! grep -q '^\[==========\] .* ran\.' "$work/output"; then
+  echo "wine-test: $(basename "$exe") ended before its tests finished" >&2
+  rc=1
+fi
 exit $rc
