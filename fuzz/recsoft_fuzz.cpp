@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+#include <tinyxml.h>
 #include "plugin/recsoft/rec_soft_document.h"
 
 namespace {
@@ -24,6 +26,36 @@ void CheckText(const std::wstring& s)
     }
 }
 
+// The walk must see at least as deep and as wide as TinyXML really went, and
+// exactly that far when TinyXML read the whole document.
+void CheckShape(const char* data, size_t size)
+{
+    if (size > 65536) return;  // TinyXML's own recursion stays small here
+    const XmlShape shape = ScanXmlShape(data, size);
+    std::vector<char> copy(size + 8, '\0');
+    if (size) memcpy(copy.data(), data, size);
+    TiXmlDocument doc;
+    doc.Parse(copy.data(), nullptr, TIXML_DEFAULT_ENCODING);
+    int depth = 0, attributes = 0;
+    // The tree as far as it was built, errors included, without recursion.
+    std::vector<std::pair<const TiXmlNode*, int>> todo{{&doc, 0}};
+    while (!todo.empty()) {
+        const TiXmlNode* node = todo.back().first;
+        const int level = todo.back().second;
+        todo.pop_back();
+        if (const TiXmlElement* e = node->ToElement()) {
+            int n = 0;
+            for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next()) ++n;
+            if (n > attributes) attributes = n;
+            if (level > depth) depth = level;
+        }
+        for (const TiXmlNode* c = node->FirstChild(); c; c = c->NextSibling())
+            todo.push_back({c, node->ToElement() || node == &doc ? level + 1 : level});
+    }
+    if (depth > shape.depth || attributes > shape.attributes) abort();
+    if (!doc.Error() && (depth != shape.depth || attributes != shape.attributes)) abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -38,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CheckText(reg.second);
         return (id & 1) != 0;
     };
+    CheckShape(copy, size);
     RecSoftDocument doc;
     if (ParseRecSoftDocument(copy, size, oddInstalled, doc)) {
         if (doc.products.size() > asked) abort();

@@ -36,6 +36,14 @@ std::wstring Utf8ToWide(const char* s);
 // character; 0 without digits. Saturates at the 32-bit limits.
 int32_t ParseDecimal(const char* s);
 
-// Most '=' signs found in any one tag, skipping comments, CDATA, processing
-// instructions, declarations and quoted values.
-int XmlMaxAttributes(const char* data, size_t size);
+// How far TinyXML's recursive parser will go into a document: the deepest
+// element nesting it enters and the most attributes it reads into one element.
+// Follows TinyXML's own reading step by step (where processing instructions,
+// declarations, unknown tags, character references and, in UTF-8 mode, lead
+// bytes end), up to where it would stop with an error; a plain scan of tags
+// and quotes can be led to miss what the parser then walks into.
+struct XmlShape {
+    int depth = 0;
+    int attributes = 0;
+};
+XmlShape ScanXmlShape(const char* data, size_t size);

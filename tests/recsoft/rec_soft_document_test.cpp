@@ -266,7 +266,35 @@ TEST(RecSoftDocument, AttributeLimitAllowsExactlyTheLimit)
     RecSoftDocument doc;
     ASSERT_TRUE(Parse(xml, doc));
     EXPECT_EQ(Ids(doc), (std::vector<int32_t>{4}));
-    EXPECT_EQ(XmlMaxAttributes(xml.data(), xml.size()), REC_SOFT_MAX_ATTRIBUTES);
+    EXPECT_EQ(ScanXmlShape(xml.data(), xml.size()).attributes, REC_SOFT_MAX_ATTRIBUTES);
+}
+
+TEST(RecSoftDocument, NestingAndAttributesHiddenFromAPlainScanAreRefused)
+{
+    // Each head ends, for TinyXML, before a plain scan of tags and quotes
+    // thinks it does (or later, so the scan loses step): the parser then walks
+    // into the body, which would overflow its stack or take quadratic time.
+    std::string deep;
+    for (int i = 0; i < 100000; ++i) deep += "<a>";
+    std::string wide = "<Product SoftId=\"1\"";
+    for (int i = 0; i < 60000; ++i) wide += " a" + std::to_string(i) + "=\"\"";
+    wide += "/>";
+    const struct { std::string head, body, tail; const char* name; } cases[] = {
+        {"<Products><?pi >", deep, "?></Products>", "instruction ends at its first >"},
+        {"<Products><?pi >", wide, "?></Products>", "attributes after an instruction"},
+        {"<?xml version='1.0'>", deep, "?>", "declaration ends at its first >"},
+        {"<Products><1 \">", deep, "\"</Products>", "unknown tag with a quote"},
+        {"</x \">", deep, "\"", "end tag with a quote at the top"},
+        {"<Products><Product a=\"&#x\"x;\">", deep, "\"/></Products>", "character reference over a quote"},
+        {"\xEF\xBB\xBF<Products><Product a=\"\xE4\"> <x b=\">", deep, "\"/></Products>", "UTF-8 lead byte over a quote"},
+    };
+    for (const auto& c : cases) {
+        const std::string xml = c.head + c.body + c.tail;
+        RecSoftDocument doc;
+        EXPECT_FALSE(Parse(xml, doc)) << c.name;
+        const XmlShape shape = ScanXmlShape(xml.data(), xml.size());
+        EXPECT_TRUE(shape.depth > 50000 || shape.attributes > 50000) << c.name;
+    }
 }
 
 TEST(RecSoftDocument, ReadsAsTheFileLoaderWould)
