@@ -30,8 +30,10 @@ void CheckText(const std::wstring& s)
 // exactly that far when TinyXML read the whole document.
 void CheckShape(const char* data, size_t size)
 {
-    if (size > 65536) return;  // TinyXML's own recursion stays small here
     const XmlShape shape = ScanXmlShape(data, size);
+    // Keeps TinyXML's own recursion and duplicate search small, as long as the
+    // walk is right; where it is not, the parse below overflows and shows it.
+    if (shape.depth > 2000 || shape.attributes > 2000) return;
     std::vector<char> copy(size + 8, '\0');
     if (size) memcpy(copy.data(), data, size);
     TiXmlDocument doc;
