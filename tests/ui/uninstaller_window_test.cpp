@@ -306,7 +306,10 @@ class UninstallerLeave : public UninstallerTest, public ::testing::WithParamInte
 TEST_P(UninstallerLeave, StartPageEndsWithoutUninstalling)
 {
     RegisterScript(nullptr);
+    m_host.Push(L"keep");
     Run([&](HWND h) { GetParam().act(h); });
+    EXPECT_EQ(m_host.PopOr(), L"keep") << "ShowUnInstall takes nothing and pushes nothing";
+    EXPECT_EQ(m_host.Depth(), 0u);
     EXPECT_TRUE(m_bFound);
     EXPECT_TRUE(m_bGoneOnReturn) << GetParam().what;
     EXPECT_FALSE(m_view.bRan) << GetParam().what;
@@ -394,6 +397,10 @@ TEST_P(UninstallerReasons, MaskTextAndConfigChoiceReachTheScriptAndTheReport)
     ASSERT_TRUE(m_view.bRan);
     EXPECT_FALSE(m_view.bOnWindowThread);
     EXPECT_NE(m_view.hwndGiven, nullptr);
+    // The host ran the registered function once, with the window as its progress window.
+    std::vector<CNsisHostStandIn::Run> runs = m_host.Runs();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].hwnd, m_view.hwndGiven);
     EXPECT_EQ(m_view.nMask, c.nMask) << c.what;
     EXPECT_EQ(m_view.strText, c.text) << c.what;
     EXPECT_EQ(m_view.nDeleteConfig, c.bClearConfig ? 0 : 1);
