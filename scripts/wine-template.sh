@@ -2,7 +2,9 @@
 # Makes a Wine prefix template once: booted, skin fonts mapped, no crash dialog.
 set -euo pipefail
 dir=$1 arch=$2
-[ -f "$dir/.ready" ] && exit 0
+# A template made by an older version of this script is made again.
+stamp=$(sha1sum "$0" | cut -d' ' -f1)
+[ -f "$dir/.ready" ] && [ "$(cat "$dir/.ready")" = "$stamp" ] && exit 0
 rm -rf "$dir"; mkdir -p "$(dirname "$dir")"
 export WINEPREFIX="$dir" WINEARCH="$arch" WINEDEBUG=-all LANG=C.UTF-8
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
@@ -21,4 +23,4 @@ reg 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0
 reg 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /t REG_SZ /d 1
 reg 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /t REG_SZ /d "false"
 wineserver -w
-touch "$dir/.ready"
+echo "$stamp" > "$dir/.ready"
