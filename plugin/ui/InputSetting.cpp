@@ -1,0 +1,336 @@
+#include "InputSetting.h"
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cwchar>
+#include <memory>
+#include <shellapi.h>
+#include "CommMessageBox.h"
+#include "InputSettingUnist.h"
+#include "InstallPath.h"
+
+using toolkit::CControl;
+using toolkit::COption;
+using toolkit::CProgress;
+using toolkit::TNotify;
+
+const wchar_t INSTALLER_WINDOW_TEXT[] = L"Velk极速五笔输入法安装程序";
+const wchar_t LICENSE_URL[] = L"http://www.talvane.net/License/License.html";
+
+namespace {
+
+const wchar_t ALREADY_INSTALLED_TEXT[] = L"您已安装了Velk极速五笔输入法，确认安装吗？";
+const wchar_t INVALID_PATH_TEXT[] = L"您输入的路径不合法。";
+const RECT CONFIRM_LOGO = {29, 60, 64, 95}, CONFIRM_INFO = {64, 70, 334, 84};
+const RECT NOTICE_LOGO = {99, 60, 134, 95}, NOTICE_INFO = {134, 70, 274, 84};
+
+// Width of "prg_full.png", which the fore image is cut from.
+constexpr unsigned PROGRESS_PICTURE_WIDTH = 443;
+constexpr size_t PROGRESS_IMAGE_SIZE = 260;
+
+constexpr DWORD IME_LAYOUT_FIRST = 0xE01F0804;
+constexpr int IME_LAYOUT_COUNT = 256;
+constexpr DWORD IME_FILE_BYTES = 512;
+
+// Read and written on the thread that runs ShowInstall; the handle also from
+// the worker thread, which is why it is atomic.
+CInputSetting* s_pOpenWindow = nullptr;
+std::atomic<HWND> s_hOpenWindow{nullptr};
+std::atomic<CInstallSession*> s_pSession{nullptr};
+
+class CRegKey {
+public:
+    ~CRegKey() { if (m_h) RegCloseKey(m_h); }
+    bool Open(HKEY root, const wchar_t* path) { return RegOpenKeyExW(root, path, 0, KEY_READ, &m_h) == ERROR_SUCCESS; }
+    HKEY Get() const { return m_h; }
+private:
+    HKEY m_h = nullptr;
+};
+
+}  // namespace
+
+CInputSetting* OpenInstallerWindow() { return s_pOpenWindow; }
+
+CInstallSession* CurrentInstallSession() { return s_pSession.load(); }
+
+bool RunOnInstallerWindow(void (*fn)(CInputSetting&, int), int arg)
+{
+    HWND hWnd = s_hOpenWindow.load();
+    if (!hWnd) return false;
+    // The closure runs on the window's thread, where the object is alive
+    // exactly as long as the native window is.
+    return toolkit::RunOnWindowThread(hWnd, [fn, arg] {
+        if (CInputSetting* w = OpenInstallerWindow()) fn(*w, arg);
+    });
+}
+
+CInputSetting::CInputSetting(const std::wstring& strProductDir) : m_strProductDir(strProductDir)
+{
+    AddNotifyHandler(L"dropdown", [this](TNotify& msg) {
+        OnComboDropDown(msg, FindControl(L"comSelectPath"), FindControl(L"edtSetInstallPath"), m_hWnd);
+    });
+}
+
+CInputSetting::~CInputSetting()
+{
+    if (m_hInstThread) CloseHandle(m_hInstThread);
+}
+
+void CInputSetting::InitWindow()
+{
+    m_iInstState = INST_STATE_START;
+    ShowInstPage();
+    SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    m_hInstThread = nullptr;
+    SetDefaultInstallPath(FindControl(L"edtSetInstallPath"));
+}
+
+void CInputSetting::SetShown(const wchar_t* name, bool bShown)
+{
+    if (CControl* p = FindControl(name)) p->SetVisible(bShown);
+}
+
+void CInputSetting::ShowInstPage()
+{
+    const int s = m_iInstState;
+    if (s == INST_STATE_START) UpdateModeView();
+    SetShown(L"pageStart", s != INST_STATE_INSTALLING);
+    SetShown(L"pageInstallOn", s == INST_STATE_INSTALLING);
+    if (s == INST_STATE_INSTALLING) {
+        if (CControl* p = FindControl(L"btnClosePageOn")) p->SetEnabled(false);
+        return;
+    }
+    const bool bStart = s == INST_STATE_START;
+    for (const wchar_t* name : {L"lbBk", L"lbImage", L"btnInstallNow", L"ckSetDefaultInput"})
+        SetShown(name, bStart);
+    for (const wchar_t* name : {L"lbFinishBk", L"btnInstallFinish"})
+        SetShown(name, !bStart);
+    if (s == INST_STATE_FINISHED) {
+        for (const wchar_t* name : {L"lbInstPath", L"comSelectPath", L"edtSetInstallPath", L"btnCustom",
+                                    L"btnCustomShow", L"btnLicense", L"lbInstallNote", L"ckRecSoft1", L"ckRecSoft2"})
+            SetShown(name, false);
+    }
+}
+
+void CInputSetting::UpdateModeView()
+{
+    const bool bQuick = m_bQuickMode != 0;
+    if (CControl* p = FindControl(L"btnInstallNow")) p->SetText(bQuick ? L"一键安装" : L"立即安装");
+    if (CControl* p = FindControl(L"btnCustom")) p->SetBkImage(bQuick ? L"btnCustomDown.png" : L"btnCustomUp.png");
+    if (CControl* p = FindControl(L"btnCustomShow")) p->SetText(bQuick ? L"自定义" : L"返回");
+    for (const wchar_t* name : {L"lbInstPath", L"comSelectPath", L"edtSetInstallPath", L"btnLicense", L"lbInstallNote"})
+        SetShown(name, !bQuick);
+    SetShown(L"ckSetDefaultInput", bQuick);
+}
+
+void CInputSetting::ToggleMode()
+{
+    m_bQuickMode = m_bQuickMode == 1 ? 0 : 1;
+    UpdateModeView();
+}
+
+void CInputSetting::UpdateInstProgress(int value)
+{
+    CProgress* pProgress = FindControlAs<CProgress>(L"prgInstall");
+    if (pProgress) {
+        pProgress->SetValue(value);
+        unsigned w = static_cast<unsigned>(value) * PROGRESS_PICTURE_WIDTH / 100u;
+        wchar_t image[PROGRESS_IMAGE_SIZE];
+        swprintf(image, PROGRESS_IMAGE_SIZE, L"file='prg_full.png' source='0,0,%d,9' dest='0,0,%d,9'", int(w), int(w));
+        pProgress->SetForeImage(image);
+    }
+    if (CControl* pLabel = FindControl(L"lbProgInstallStep")) {
+        wchar_t text[PROGRESS_LABEL_SIZE];
+        // swprintf fails rather than cut; cut by hand so long numbers still show.
+        std::wstring full = std::to_wstring(value) + L"%";
+        wcsncpy(text, full.c_str(), PROGRESS_LABEL_SIZE - 1);
+        text[PROGRESS_LABEL_SIZE - 1] = L'\0';
+        pLabel->SetText(text);
+    }
+}
+
+bool CInputSetting::IsImeLayoutRegistered()
+{
+    DWORD n = IME_LAYOUT_FIRST;
+    for (int i = 0; i < IME_LAYOUT_COUNT; ++i) {
+        n += 0x10000;
+        wchar_t key[128];
+        swprintf(key, 128, L"System\\CurrentControlSet\\Control\\Keyboard Layouts\\%08X", unsigned(n));
+        CRegKey reg;
+        if (!reg.Open(HKEY_LOCAL_MACHINE, key)) continue;
+        wchar_t file[IME_FILE_BYTES / sizeof(wchar_t) + 1] = {};
+        DWORD cb = IME_FILE_BYTES, type = 0;
+        if (RegQueryValueExW(reg.Get(), L"Ime File", nullptr, &type, reinterpret_cast<BYTE*>(file), &cb) != ERROR_SUCCESS)
+            continue;
+        if (type != REG_SZ && type != REG_EXPAND_SZ) continue;
+        if (_wcsicmp(file, L"VelkimeWubi.ime") == 0) return true;
+    }
+    return false;
+}
+
+CInstallSession* CInputSetting::SnapshotSession()
+{
+    auto* s = new CInstallSession();
+    s->m_hWnd = m_hWnd;
+    s->m_strProductDir = m_strProductDir;
+    s->m_strInstDir = ReadInstallPathField(FindControl(L"edtSetInstallPath"));
+    auto* pDefault = FindControlAs<COption>(L"ckSetDefaultInput");
+    s->m_bSetDefaultIme = pDefault && pDefault->IsSelected();
+    for (int i = 0; i < REC_SOFT_NUMS; ++i) {
+        auto* pOption = FindControlAs<COption>(L"ckRecSoft" + std::to_wstring(i + 1));
+        s->m_bRecSlotPresent[i] = pOption != nullptr;
+        s->m_bRecSlotTicked[i] = pOption && pOption->IsSelected();
+    }
+    return s;
+}
+
+void CInputSetting::StartInstall()
+{
+    if (IsImeLayoutRegistered()) {
+        UINT r = ShowCommMessageBox(m_hWnd, MSGBOX_MODE_CONFIRM, ALREADY_INSTALLED_TEXT, CONFIRM_LOGO, CONFIRM_INFO);
+        if (r != MSGBOX_RESULT_CONTINUE) return;
+    }
+    if (!ValidateInstallPath(FindControl(L"edtSetInstallPath"))) {
+        ShowCommMessageBox(m_hWnd, MSGBOX_MODE_NOTICE, INVALID_PATH_TEXT, NOTICE_LOGO, NOTICE_INFO);
+        return;
+    }
+    if (!CheckDriveLetter(FindControl(L"edtSetInstallPath"))) {
+        ShowCommMessageBox(m_hWnd, MSGBOX_MODE_NOTICE, INVALID_PATH_TEXT, NOTICE_LOGO, NOTICE_INFO);
+        return;
+    }
+    m_iInstState = INST_STATE_INSTALLING;
+    ShowInstPage();
+    // Published before the thread exists, so the thread sees it complete.
+    s_pSession.store(SnapshotSession());
+    HANDLE h = CreateThread(nullptr, 0, InstallThreadProc, static_cast<IWorkerWindow*>(this), 0, nullptr);
+    if (m_hInstThread) CloseHandle(m_hInstThread);
+    m_hInstThread = h;
+}
+
+void CInputSetting::EndLoop() { PostQuitMessage(0); }
+
+void CInputSetting::LeaveSetup()
+{
+    ::ShowWindow(m_hWnd, SW_HIDE);
+    if (m_hInstThread) {
+        CloseHandle(m_hInstThread);
+        m_hInstThread = nullptr;
+    }
+    EndLoop();
+}
+
+void CInputSetting::OnClick(TNotify& msg)
+{
+    if (!msg.pSender) return;
+    const std::wstring& name = msg.pSender->GetName();
+    if (m_iInstState == INST_STATE_INSTALLING) {
+        if (name == L"btnMinPageOn") SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        return;
+    }
+    if (name == L"btnMinPageStart")
+        SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    else if (name == L"btnClosePageStart" || name == L"btnInstallFinish")
+        LeaveSetup();
+    else if (name == L"btnInstallNow")
+        StartInstall();
+    else if (name == L"btnCustom" || name == L"btnCustomShow")
+        ToggleMode();
+    else if (name == L"btnLicense")
+        ShellExecuteW(nullptr, L"open", LICENSE_URL, nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+LRESULT CInputSetting::OnClose(UINT, WPARAM, LPARAM, BOOL& bHandled)
+{
+    bHandled = TRUE;  // never the default, which would destroy the window
+    if (m_iInstState != INST_STATE_INSTALLING) EndLoop();
+    return 0;
+}
+
+LRESULT CInputSetting::OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled)
+{
+    bHandled = FALSE;
+    // ShowInstall destroys the window after its loop has ended; a quit request
+    // then would end the host's own loop instead.
+    if (m_bLoopRunning) EndLoop();
+    return 0;
+}
+
+LRESULT CInputSetting::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled)
+{
+    const bool bKey = uMsg == WM_KEYDOWN || uMsg == WM_KEYUP || uMsg == WM_SYSKEYDOWN || uMsg == WM_SYSKEYUP;
+    if (bKey) {
+        switch (wParam) {
+        case VK_ESCAPE:
+            return 0;  // on to the normal dispatch, but never the base's close on Esc
+        case VK_F4:
+        case VK_SPACE:
+            bHandled = true;
+            return 0;
+        case VK_RETURN:
+            if (uMsg != WM_KEYDOWN) break;
+            // Taken here, so the focused button is not pressed as well.
+            bHandled = true;
+            if (m_iInstState == INST_STATE_START)
+                StartInstall();
+            else if (m_iInstState == INST_STATE_FINISHED)
+                LeaveSetup();
+            return 0;
+        default:
+            break;
+        }
+    } else if (uMsg == WM_INST_PROGRESS) {
+        UpdateInstProgress(static_cast<int>(wParam));
+        if (wParam == 100) {
+            m_iInstState = INST_STATE_FINISHED;
+            ShowInstPage();
+        }
+    } else if (uMsg == WM_INST_RECSOFT) {
+        if (m_iInstState == INST_STATE_START) FillRecSoftOptions();
+    } else if (uMsg == WM_INST_PROGRESS_RATIO) {
+        // A total of 0 gives no percent: the message is dropped.
+        if (lParam != 0) {
+            uint32_t percent = static_cast<uint32_t>(wParam) * 100u / static_cast<uint32_t>(lParam);
+            DebugOut((std::to_wstring(percent) + L"@@@@@@@@").c_str());
+            UpdateInstProgress(static_cast<int>(percent));
+        }
+    }
+    return WindowImplBase::MessageHandler(uMsg, wParam, lParam, bHandled);
+}
+
+void RunInstallerWindow(const std::wstring& strProductDir)
+{
+    // One installer window at a time; a second call while one is open returns.
+    if (g_pInstWnd) return;
+    auto pWindow = std::make_unique<CInputSetting>(strProductDir);
+    s_pOpenWindow = pWindow.get();
+    g_pInstWnd = pWindow.get();
+    if (pWindow->Create(nullptr, INSTALLER_WINDOW_TEXT, toolkit::UI_WNDSTYLE_DIALOG, 0)) {
+        s_hOpenWindow.store(pWindow->GetHWND());
+        pWindow->SetIcon(104);
+        pWindow->CenterWindow();
+        pWindow->ShowWindow(true, true);
+        pWindow->SetLoopRunning(true);
+        toolkit::CPaintManager::MessageLoop();
+        pWindow->SetLoopRunning(false);
+    }
+    s_hOpenWindow.store(nullptr);
+    if (HWND h = pWindow->GetHWND()) DestroyWindow(h);
+    s_pOpenWindow = nullptr;
+    g_pInstWnd = nullptr;
+    pWindow.reset();
+}
+
+int InstallCheckValue(int nId)
+{
+    switch (nId) {
+    case CHECK_SET_DEFAULT_IME: {
+        // The choice as it was when the install started; 0 before any.
+        CInstallSession* s = CurrentInstallSession();
+        return s && s->m_bSetDefaultIme ? 1 : 0;
+    }
+    case CHECK_DELETE_PERSONAL_CONFIG:
+        return UninstallerCheckValue();
+    default:
+        return nId;
+    }
+}

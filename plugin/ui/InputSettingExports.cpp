@@ -1,0 +1,47 @@
+// Exports of the installer window.
+#include <string>
+#include "InputSetting.h"
+
+NSIS_EXPORT ShowInstall(NSIS_PARAMS)
+{
+    ExportGuard([] {
+        wchar_t name[JOINED_PATH_SIZE] = {};
+        PopStringN(name, JOINED_PATH_SIZE);
+        RunInstallerWindow(name);
+    });
+}
+
+NSIS_EXPORT SetProgress(NSIS_PARAMS)
+{
+    ExportGuard([] {
+        int value = PopNumber();
+        RunOnInstallerWindow([](CInputSetting& w, int v) { w.UpdateInstProgress(v); }, value);
+    });
+}
+
+NSIS_EXPORT InstallFinish(NSIS_PARAMS)
+{
+    ExportGuard([] {
+        RunOnInstallerWindow([](CInputSetting& w, int) {
+            w.SetInstState(INST_STATE_FINISHED);
+            w.ShowInstPage();
+        }, 0);
+    });
+}
+
+NSIS_EXPORT GetInstDir(NSIS_PARAMS)
+{
+    ExportGuard([] {
+        // The folder as it was when the install started; empty before any.
+        CInstallSession* s = CurrentInstallSession();
+        std::wstring dir = s ? s->m_strInstDir : std::wstring();
+        if (dir.size() > PATH_ARG_SIZE - 1) dir.resize(PATH_ARG_SIZE - 1);
+        PushStringW(dir.c_str());
+    });
+}
+
+NSIS_EXPORT GetCheckValue(NSIS_PARAMS)
+{
+    // An empty stack reads as 0, which answers "0".
+    ExportGuard([] { PushNumber(InstallCheckValue(PopNumber())); });
+}
