@@ -78,6 +78,9 @@ CInputSetting::~CInputSetting()
 
 void CInputSetting::InitWindow()
 {
+    // From here on the window is visible and SetProgress / InstallFinish can
+    // reach it.
+    s_hOpenWindow.store(m_hWnd);
     m_iInstState = INST_STATE_START;
     ShowInstPage();
     SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -305,7 +308,6 @@ void RunInstallerWindow(const std::wstring& strProductDir)
     s_pOpenWindow = pWindow.get();
     g_pInstWnd = pWindow.get();
     if (pWindow->Create(nullptr, INSTALLER_WINDOW_TEXT, toolkit::UI_WNDSTYLE_DIALOG, 0)) {
-        s_hOpenWindow.store(pWindow->GetHWND());
         pWindow->SetIcon(104);
         pWindow->CenterWindow();
         pWindow->ShowWindow(true, true);

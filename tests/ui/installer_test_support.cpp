@@ -1,0 +1,98 @@
+#include "installer_test_support.h"
+#include <cstdio>
+#include <thread>
+#include "plugin/frame/frame.h"
+#include "toolkit/toolkit.h"
+
+namespace qxtest {
+
+const wchar_t INSTALLER_CLASS[] = L"VelkImeInst";
+const wchar_t MSGBOX_CLASS[] = L"VelkImeMessageBox";
+
+void PrepareHost(CNsisHostStandIn& host)
+{
+    toolkit::SetResourceInstance(GetModuleHandleW(nullptr));
+    g_hModule = GetModuleHandleW(nullptr);
+    host.Call(Init);
+}
+
+namespace {
+void Register(CNsisHostStandIn& host, NsisExportFn reg, const std::function<void()>& fn)
+{
+    if (fn) host.Push(std::to_wstring(host.AddFunction(fn)));
+    host.Call(reg);
+}
+}  // namespace
+
+void RegisterSetup(CNsisHostStandIn& host, const std::function<void()>& fn) { Register(host, OnSetup, fn); }
+void RegisterSetupPost(CNsisHostStandIn& host, const std::function<void()>& fn) { Register(host, OnSetupPost, fn); }
+
+std::wstring CallExport(CNsisHostStandIn& host, NsisExportFn fn, std::initializer_list<std::wstring> args)
+{
+    for (auto it = args.end(); it != args.begin();) host.Push(*--it);
+    host.Call(fn);
+    return host.PopOr();
+}
+
+bool Snap(HWND hWnd, const std::wstring& name)
+{
+    OnWindowThread(hWnd, [&] {
+        if (toolkit::CPaintManager* pm = toolkit::CPaintManager::FromWindow(hWnd)) pm->Update();
+    });
+    Pump(150);
+    return SaveScreenshot(hWnd, name);
+}
+
+bool WaitState(HWND hWnd, const std::wstring& control, const std::function<bool(const ControlState&)>& cond,
+               DWORD timeoutMs)
+{
+    return WaitFor([&] { return IsWindow(hWnd) && cond(ReadControl(hWnd, control)); }, timeoutMs);
+}
+
+bool WaitShown(HWND hWnd, const std::wstring& control, bool bShown, DWORD timeoutMs)
+{
+    return WaitState(hWnd, control, [&](const ControlState& s) { return s.found && s.shown == bShown; }, timeoutMs);
+}
+
+bool WaitGone(const wchar_t* className, DWORD timeoutMs)
+{
+    return WaitFor([&] { return FindWindowW(className, nullptr) == nullptr; }, timeoutMs);
+}
+
+bool RunInstaller(CNsisHostStandIn& host, const std::wstring& productDir, const std::function<void(HWND)>& drive)
+{
+    bool bShown = false;
+    host.Push(productDir);
+    std::thread driver([&] {
+        HWND hWnd = FindToolkitWindow(INSTALLER_CLASS, 8000);
+        bShown = hWnd != nullptr;
+        drive(hWnd);
+        if (WaitGone(INSTALLER_CLASS, 3000)) return;
+        // Left open by a failing case: finish it and close it.
+        if (HWND hBox = FindWindowW(MSGBOX_CLASS, nullptr)) PostMessageW(hBox, WM_CLOSE, 0, 0);
+        HWND h = FindWindowW(INSTALLER_CLASS, nullptr);
+        PostMessageW(h, 2024, 100, 0);
+        PostMessageW(h, WM_CLOSE, 0, 0);
+    });
+    host.Call(ShowInstall);
+    driver.join();
+    return bShown;
+}
+
+CImeLayoutKey::CImeLayoutKey(DWORD layout, const std::wstring& imeFile)
+{
+    wchar_t path[128];
+    swprintf(path, 128, L"System\\CurrentControlSet\\Control\\Keyboard Layouts\\%08X", unsigned(layout));
+    m_path = path;
+    HKEY h = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_WRITE, nullptr, &h, nullptr) != ERROR_SUCCESS)
+        return;
+    if (!imeFile.empty())
+        RegSetValueExW(h, L"Ime File", 0, REG_SZ, reinterpret_cast<const BYTE*>(imeFile.c_str()),
+                       DWORD((imeFile.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(h);
+}
+
+CImeLayoutKey::~CImeLayoutKey() { RegDeleteKeyW(HKEY_LOCAL_MACHINE, m_path.c_str()); }
+
+}  // namespace qxtest

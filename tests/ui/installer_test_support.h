@@ -1,0 +1,90 @@
+#pragma once
+// Runs the installer window through its exports with the stand-in host: the
+// host's thread sits in ShowInstall while a driver thread plays the user and
+// the script's install functions run on the window's worker thread.
+#include <windows.h>
+#include <functional>
+#include <string>
+#include "plugin/frame/nsis_host.h"
+#include "support/nsis_host_standin.h"
+#include "support/window_driver.h"
+
+extern "C" {
+void __cdecl Init(NSIS_PARAMS);
+void __cdecl OnSetup(NSIS_PARAMS);
+void __cdecl OnSetupPost(NSIS_PARAMS);
+void __cdecl ShowInstall(NSIS_PARAMS);
+void __cdecl SetProgress(NSIS_PARAMS);
+void __cdecl InstallFinish(NSIS_PARAMS);
+void __cdecl GetInstDir(NSIS_PARAMS);
+void __cdecl GetCheckValue(NSIS_PARAMS);
+void __cdecl GetCallbackWnd(NSIS_PARAMS);
+void __cdecl GetCurrRecSoft(NSIS_PARAMS);
+void __cdecl GoToNextRecSoft(NSIS_PARAMS);
+void __cdecl GetRecSoftUrl(NSIS_PARAMS);
+void __cdecl GetRecSoftFileName(NSIS_PARAMS);
+void __cdecl GetRecSoftMd5(NSIS_PARAMS);
+void __cdecl GetNeedCalculateMd5(NSIS_PARAMS);
+void __cdecl SetRecSoftUrl(NSIS_PARAMS);
+void __cdecl SetSrcRecSoft(NSIS_PARAMS);
+}
+
+namespace qxtest {
+
+extern const wchar_t INSTALLER_CLASS[];
+extern const wchar_t MSGBOX_CLASS[];
+
+// A fresh host, Init called, and the skins taken from this executable.
+void PrepareHost(CNsisHostStandIn& host);
+
+// Registers fn with OnSetup / OnSetupPost; an empty fn registers nothing
+// (the export sees an empty stack and stores 0).
+void RegisterSetup(CNsisHostStandIn& host, const std::function<void()>& fn);
+void RegisterSetupPost(CNsisHostStandIn& host, const std::function<void()>& fn);
+
+// Calls an export with the arguments pushed so that it pops them in the
+// given order; answers the top of the stack afterwards ("<empty>" if none).
+std::wstring CallExport(CNsisHostStandIn& host, NsisExportFn fn, std::initializer_list<std::wstring> args = {});
+
+// ShowInstall with productDir on the stack on this thread; drive runs on a
+// second thread with the window's handle once it is shown (null when it never
+// showed up). Whatever drive leaves open is closed afterwards so a failing
+// case cannot hang. Answers whether the window ever showed up.
+bool RunInstaller(CNsisHostStandIn& host, const std::wstring& productDir, const std::function<void(HWND)>& drive);
+
+// Lets the window put everything it has changed on the screen, then saves
+// the screenshot <QX_SCREENS>\<name>.png.
+bool Snap(HWND hWnd, const std::wstring& name);
+
+bool WaitState(HWND hWnd, const std::wstring& control, const std::function<bool(const ControlState&)>& cond,
+               DWORD timeoutMs = 5000);
+bool WaitShown(HWND hWnd, const std::wstring& control, bool bShown = true, DWORD timeoutMs = 5000);
+// Waits until the window of the class has gone.
+bool WaitGone(const wchar_t* className, DWORD timeoutMs = 5000);
+
+// An event for the driver and the script to meet at, bounded.
+class CSignal {
+public:
+    CSignal() : m_h(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    ~CSignal() { CloseHandle(m_h); }
+    CSignal(const CSignal&) = delete;
+    CSignal& operator=(const CSignal&) = delete;
+    void Set() { SetEvent(m_h); }
+    bool Wait(DWORD ms = 5000) { return WaitForSingleObject(m_h, ms) == WAIT_OBJECT_0; }
+private:
+    HANDLE m_h;
+};
+
+// Writes (or with an empty value removes) the "Ime File" value of one
+// keyboard layout key; the key is deleted again by the holder.
+class CImeLayoutKey {
+public:
+    CImeLayoutKey(DWORD layout, const std::wstring& imeFile);
+    ~CImeLayoutKey();
+    CImeLayoutKey(const CImeLayoutKey&) = delete;
+    CImeLayoutKey& operator=(const CImeLayoutKey&) = delete;
+private:
+    std::wstring m_path;
+};
+
+}  // namespace qxtest

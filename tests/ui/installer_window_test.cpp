@@ -1,0 +1,469 @@
+// The installer window end to end through its exports: the host's thread runs
+// ShowInstall, a driver thread clicks and types, the script's functions run
+// on the window's worker thread and call back in.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+#include "installer_test_support.h"
+#include "plugin/ui/InputSetting.h"
+#include "support/debug_output_listener.h"
+
+namespace {
+
+using namespace qxtest;
+
+const wchar_t QUESTION_TEXT[] = L"您已安装了Velk极速五笔输入法，确认安装吗？";
+const wchar_t NOTICE_TEXT[] = L"您输入的路径不合法。";
+
+class InstallerWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PrepareHost(host);
+        RegisterSetup(host, {});
+        RegisterSetupPost(host, {});
+    }
+    CNsisHostStandIn host;
+};
+
+std::wstring ReadText(HWND h, const wchar_t* name) { return ReadControl(h, name).text; }
+
+bool OnStartPage(HWND h)
+{
+    return ReadControl(h, L"pageStart").shown && !ReadControl(h, L"pageInstallOn").shown &&
+           ReadControl(h, L"btnInstallNow").shown;
+}
+
+bool OnFinishPage(HWND h)
+{
+    return ReadControl(h, L"pageStart").shown && ReadControl(h, L"btnInstallFinish").shown &&
+           ReadControl(h, L"lbFinishBk").shown && !ReadControl(h, L"btnInstallNow").shown;
+}
+
+// What the script's install function saw and did.
+struct ScriptLog {
+    std::mutex m;
+    std::wstring instDir, check2003, check2004, check3000;
+    DWORD dwThread = 0;
+    HWND hwndProgress = nullptr;
+    std::atomic<bool> bRan{false};
+};
+
+TEST_F(InstallerWindowTest, QuickInstallRunsTheScriptAndWalksThroughItsPages)
+{
+    ScriptLog log;
+    CSignal at50, go100, at100, goFinish, postRan;
+    RegisterSetup(host, [&] {
+        log.dwThread = GetCurrentThreadId();
+        log.instDir = CallExport(host, GetInstDir);
+        log.check2003 = CallExport(host, GetCheckValue, {L"2003"});
+        log.check2004 = CallExport(host, GetCheckValue, {L"2004"});
+        log.check3000 = CallExport(host, GetCheckValue, {L"3000"});
+        CallExport(host, SetProgress, {L"50"});
+        at50.Set();
+        go100.Wait();
+        CallExport(host, SetProgress, {L"100"});
+        at100.Set();
+        goFinish.Wait();
+        host.Call(InstallFinish);
+        log.bRan = true;
+    });
+    RegisterSetupPost(host, [&] { postRan.Set(); });
+
+    std::wstring defaultPath, productDir;
+    HWND callbackWnd = nullptr;
+    bool bShown = RunInstaller(host, L"VelkIme", [&](HWND h) {
+        ASSERT_TRUE(h);
+        EXPECT_TRUE(WaitFor([&] { return OnStartPage(h); }));
+        OnWindowThread(h, [&] {
+            if (CInputSetting* w = OpenInstallerWindow()) productDir = w->GetProductDir();
+        });
+        wchar_t title[64] = {};
+        GetWindowTextW(h, title, 64);
+        EXPECT_STREQ(title, INSTALLER_WINDOW_TEXT);
+        // Quick view.
+        EXPECT_EQ(ReadText(h, L"btnInstallNow"), L"一键安装");
+        ControlState ck = ReadControl(h, L"ckSetDefaultInput");
+        EXPECT_TRUE(ck.shown && ck.selected);
+        EXPECT_FALSE(ReadControl(h, L"edtSetInstallPath").shown);
+        EXPECT_FALSE(ReadControl(h, L"btnLicense").shown);
+        EXPECT_EQ(ReadControl(h, L"btnCustom").bkImage, L"btnCustomDown.png");
+        defaultPath = ReadText(h, L"edtSetInstallPath");
+        Snap(h, L"installer_start");
+
+        ASSERT_TRUE(ClickControl(h, L"btnInstallNow"));
+        EXPECT_TRUE(WaitShown(h, L"pageInstallOn"));
+        EXPECT_FALSE(ReadControl(h, L"pageStart").shown);
+        EXPECT_FALSE(ReadControl(h, L"btnClosePageOn").enabled);
+        ASSERT_TRUE(at50.Wait());
+        EXPECT_TRUE(WaitState(h, L"prgInstall", [](const ControlState& s) { return s.value == 50; }));
+        EXPECT_EQ(ReadControl(h, L"prgInstall").foreImage,
+                  L"file='prg_full.png' source='0,0,221,9' dest='0,0,221,9'");
+        EXPECT_EQ(ReadText(h, L"lbProgInstallStep"), L"50%");
+        Snap(h, L"installer_installing_50");
+
+        // While installing nothing closes the window.
+        PressKey(h, VK_ESCAPE);
+        PressKey(h, VK_F4, true);
+        PressKey(h, VK_RETURN);
+        PostMessageW(h, WM_CLOSE, 0, 0);
+        ClickControl(h, L"btnClosePageOn");
+        Pump(300);
+        EXPECT_TRUE(IsWindowVisible(h));
+        EXPECT_TRUE(ReadControl(h, L"pageInstallOn").shown);
+
+        // The minimise button still works.
+        ClickControl(h, L"btnMinPageOn");
+        EXPECT_TRUE(WaitFor([&] { return IsIconic(h) != FALSE; }));
+        ShowWindow(h, SW_RESTORE);
+
+        // The callback handle is this window's.
+        go100.Set();
+        ASSERT_TRUE(at100.Wait());
+        EXPECT_TRUE(WaitState(h, L"prgInstall", [](const ControlState& s) { return s.value == 100; }));
+        EXPECT_EQ(ReadControl(h, L"prgInstall").foreImage,
+                  L"file='prg_full.png' source='0,0,443,9' dest='0,0,443,9'");
+        EXPECT_EQ(ReadText(h, L"lbProgInstallStep"), L"100%");
+        // SetProgress with 100 does not leave the installing page.
+        Pump(200);
+        EXPECT_TRUE(ReadControl(h, L"pageInstallOn").shown);
+        callbackWnd = h;
+
+        goFinish.Set();
+        EXPECT_TRUE(WaitFor([&] { return OnFinishPage(h); }));
+        for (const wchar_t* hidden : {L"lbBk", L"lbImage", L"ckSetDefaultInput", L"btnCustom", L"btnCustomShow",
+                                      L"edtSetInstallPath", L"ckRecSoft1", L"ckRecSoft2", L"pageInstallOn"})
+            EXPECT_FALSE(ReadControl(h, hidden).shown) << hidden;
+        EXPECT_TRUE(ReadControl(h, L"btnClosePageStart").shown);
+        Snap(h, L"installer_finish");
+        EXPECT_TRUE(postRan.Wait());
+        ASSERT_TRUE(ClickControl(h, L"btnInstallFinish"));
+        EXPECT_TRUE(WaitGone(INSTALLER_CLASS));
+    });
+    ASSERT_TRUE(bShown);
+    EXPECT_TRUE(log.bRan);
+    EXPECT_EQ(host.Depth(), 0u);  // the folder name was popped, nothing pushed
+    EXPECT_EQ(productDir, L"VelkIme");
+    EXPECT_NE(log.dwThread, GetCurrentThreadId());
+    EXPECT_FALSE(defaultPath.empty());
+    EXPECT_EQ(log.instDir, defaultPath);
+    EXPECT_EQ(log.check2003, L"1");
+    EXPECT_EQ(log.check2004, L"2004");
+    EXPECT_EQ(log.check3000, L"0");  // no uninstaller window open
+    std::vector<CNsisHostStandIn::Run> runs = host.Runs();
+    ASSERT_FALSE(runs.empty());
+    EXPECT_EQ(runs.front().hwnd, callbackWnd);  // the script's progress window is the installer
+    EXPECT_EQ(g_pInstWnd, nullptr);
+}
+
+TEST_F(InstallerWindowTest, CustomViewWithATypedPathInstallsThere)
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring typed = std::wstring(temp) + L"qx typed\\Velk Wubi";
+    std::wstring seenDir, seen2003;
+    RegisterSetup(host, [&] {
+        seenDir = CallExport(host, GetInstDir);
+        seen2003 = CallExport(host, GetCheckValue, {L"2003"});
+        host.Call(InstallFinish);
+    });
+    RunInstaller(host, L"", [&](HWND h) {
+        ASSERT_TRUE(h);
+        // Clear the default-IME option in the quick view first.
+        ClickControl(h, L"ckSetDefaultInput");
+        EXPECT_TRUE(WaitState(h, L"ckSetDefaultInput", [](const ControlState& s) { return !s.selected; }));
+        // Custom, back to quick, custom again.
+        ClickControl(h, L"btnCustomShow");
+        EXPECT_TRUE(WaitShown(h, L"edtSetInstallPath"));
+        ClickControl(h, L"btnCustomShow");
+        EXPECT_TRUE(WaitShown(h, L"edtSetInstallPath", false));
+        EXPECT_EQ(ReadText(h, L"btnInstallNow"), L"一键安装");
+        EXPECT_TRUE(ReadControl(h, L"ckSetDefaultInput").shown);
+        ClickControl(h, L"btnCustom");
+        EXPECT_TRUE(WaitShown(h, L"edtSetInstallPath"));
+        EXPECT_EQ(ReadText(h, L"btnInstallNow"), L"立即安装");
+        EXPECT_EQ(ReadText(h, L"btnCustomShow"), L"返回");
+        EXPECT_EQ(ReadControl(h, L"btnCustom").bkImage, L"btnCustomUp.png");
+        for (const wchar_t* shown : {L"lbInstPath", L"comSelectPath", L"btnLicense", L"lbInstallNote"})
+            EXPECT_TRUE(ReadControl(h, shown).shown) << shown;
+        EXPECT_FALSE(ReadControl(h, L"ckSetDefaultInput").shown);
+
+        // Type the path into the native field, then Enter there.
+        HWND field = ReadControl(h, L"edtSetInstallPath").native;
+        ASSERT_TRUE(field);
+        OnWindowThread(h, [&] {
+            if (CInputSetting* w = OpenInstallerWindow())
+                if (auto* p = w->FindControl(L"edtSetInstallPath")) p->SetText(L"");
+        });
+        TypeText(field, typed);
+        EXPECT_TRUE(WaitState(h, L"edtSetInstallPath", [&](const ControlState& s) { return s.text == typed; }));
+        Snap(h, L"installer_custom");
+        OnWindowThread(h, [&] { SetFocus(field); });
+        PressKey(field, VK_RETURN);
+        EXPECT_TRUE(WaitFor([&] { return OnFinishPage(h); }));
+        // Enter on the finish page leaves the window.
+        PressKey(h, VK_RETURN);
+        EXPECT_TRUE(WaitGone(INSTALLER_CLASS));
+    });
+    EXPECT_EQ(seenDir, typed);
+    EXPECT_EQ(seen2003, L"0");  // cleared, then hidden by the custom view
+    EXPECT_NE(GetFileAttributesW(typed.c_str()), INVALID_FILE_ATTRIBUTES);  // the folders were made
+    RemoveDirectoryW(typed.c_str());
+    RemoveDirectoryW((std::wstring(temp) + L"qx typed").c_str());
+}
+
+// The already-installed question comes first and each answer does what it says.
+TEST_F(InstallerWindowTest, AlreadyInstalledQuestionAnswers)
+{
+    CImeLayoutKey layout(0xE0350804, L"VELKIMEWUBI.IME");
+    struct Case {
+        const wchar_t* answer;  // control clicked, or "Esc"
+        bool bInstalls;         // the worker ran and the window went on
+        bool bWindowEnds;       // ShowInstall returned straight after the answer
+    } cases[] = {
+        {L"btnOk", true, false},
+        {L"btnCancel", false, true},
+        {L"btnClose", false, true},
+        {L"Esc", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        std::atomic<bool> bRan{false};
+        RegisterSetup(host, [&] { bRan = true; host.Call(InstallFinish); });
+        std::wstring question;
+        RunInstaller(host, L"VelkIme", [&](HWND h) {
+            ASSERT_TRUE(h);
+            // An invalid path as well: the question must come before the path test.
+            ClickControl(h, L"btnCustomShow");
+            OnWindowThread(h, [&] {
+                if (CInputSetting* w = OpenInstallerWindow())
+                    if (auto* p = w->FindControl(L"edtSetInstallPath")) p->SetText(c.bInstalls ? L"" : L"nowhere");
+            });
+            if (c.bInstalls) {
+                // A valid path for the run that goes on.
+                OnWindowThread(h, [&] {
+                    if (CInputSetting* w = OpenInstallerWindow())
+                        if (auto* p = w->FindControl(L"edtSetInstallPath")) p->SetText(L"C:\\QxAnswerOk");
+                });
+            }
+            ClickControl(h, L"btnInstallNow");
+            HWND box = FindToolkitWindow(MSGBOX_CLASS);
+            ASSERT_TRUE(box);
+            question = ReadControl(box, L"lbTipInfo").text;
+            if (c.answer == std::wstring(L"btnOk")) Snap(box, L"installer_already_installed_question");
+            if (c.answer == std::wstring(L"Esc"))
+                PressKey(box, VK_ESCAPE);
+            else
+                ClickControl(box, c.answer);
+            EXPECT_TRUE(WaitGone(MSGBOX_CLASS));
+            if (c.bWindowEnds) {
+                EXPECT_TRUE(WaitGone(INSTALLER_CLASS));
+                return;
+            }
+            if (c.bInstalls) {
+                EXPECT_TRUE(WaitFor([&] { return OnFinishPage(h); }));
+            } else {
+                Pump(300);
+                EXPECT_TRUE(IsWindowVisible(h));
+                EXPECT_TRUE(OnStartPage(h));
+                EXPECT_FALSE(FindWindowW(MSGBOX_CLASS, nullptr));  // no path notice after Esc either
+            }
+            ClickControl(h, c.bInstalls ? L"btnInstallFinish" : L"btnClosePageStart");
+            EXPECT_TRUE(WaitGone(INSTALLER_CLASS));
+        });
+        EXPECT_EQ(question, QUESTION_TEXT);
+        EXPECT_EQ(bRan.load(), c.bInstalls);
+    }
+    RemoveDirectoryW(L"C:\\QxAnswerOk");
+}
+
+TEST_F(InstallerWindowTest, LayoutLookupCoversTheRangeAndTheNameOnly)
+{
+    struct Case {
+        DWORD layout;
+        const wchar_t* file;
+        bool bFound;
+    } cases[] = {
+        {0xE0200804, L"VelkimeWubi.ime", true},   // first number tried
+        {0xE11F0804, L"velkimewubi.IME", true},   // last number tried, case ignored
+        {0xE01F0804, L"VelkimeWubi.ime", false},  // the start number itself is never tried
+        {0xE1200804, L"VelkimeWubi.ime", false},  // past the 256th
+        {0xE0300804, L"OtherWubi.ime", false},
+        {0xE0310804, L"", false},                 // key without the value
+    };
+    EXPECT_FALSE(CInputSetting::IsImeLayoutRegistered());
+    for (const Case& c : cases) {
+        CImeLayoutKey key(c.layout, c.file);
+        EXPECT_EQ(CInputSetting::IsImeLayoutRegistered(), c.bFound) << std::hex << c.layout;
+    }
+}
+
+TEST_F(InstallerWindowTest, InvalidPathShowsTheNoticeAndStaysOnTheStartPage)
+{
+    std::atomic<bool> bRan{false};
+    RegisterSetup(host, [&] { bRan = true; });
+    for (const wchar_t* path : {L"", L"relative\\folder", L"C:/slashes"}) {
+        SCOPED_TRACE(path);
+        std::wstring notice;
+        RunInstaller(host, L"VelkIme", [&](HWND h) {
+            ASSERT_TRUE(h);
+            ClickControl(h, L"btnCustomShow");
+            EXPECT_TRUE(WaitShown(h, L"edtSetInstallPath"));
+            OnWindowThread(h, [&] {
+                if (CInputSetting* w = OpenInstallerWindow())
+                    if (auto* p = w->FindControl(L"edtSetInstallPath")) p->SetText(path);
+            });
+            ClickControl(h, L"btnInstallNow");
+            HWND box = FindToolkitWindow(MSGBOX_CLASS);
+            ASSERT_TRUE(box);
+            notice = ReadControl(box, L"lbTipInfo").text;
+            EXPECT_TRUE(ReadControl(box, L"btnOnlyOk").shown);
+            if (*path == L'\0') Snap(box, L"installer_invalid_path_notice");
+            ClickControl(box, L"btnOnlyOk");
+            EXPECT_TRUE(WaitGone(MSGBOX_CLASS));
+            Pump(200);
+            EXPECT_TRUE(OnStartPage(h));
+            ClickControl(h, L"btnClosePageStart");
+            EXPECT_TRUE(WaitGone(INSTALLER_CLASS));
+        });
+        EXPECT_EQ(notice, NOTICE_TEXT);
+    }
+    EXPECT_FALSE(bRan);
+}
+
+// Outside code drives the bar through posted messages while nothing is
+// registered to run (the page then stays until 2024 brings 100).
+TEST_F(InstallerWindowTest, PostedProgressMessages)
+{
+    CDebugOutputListener debug;
+    ASSERT_TRUE(debug.Ok());
+    RunInstaller(host, L"VelkIme", [&](HWND h) {
+        ASSERT_TRUE(h);
+        ClickControl(h, L"btnInstallNow");
+        ASSERT_TRUE(WaitShown(h, L"pageInstallOn"));
+        // The handle GetCallbackWnd gives is the window's.
+        struct RatioCase {
+            WPARAM done;
+            LPARAM total;
+            int percent;
+        } ratios[] = {
+            {3, 4, 75},
+            {1, 3, 33},
+            {50000000, 100000000, 7},  // done × 100 wraps in 32 bits
+        };
+        for (const RatioCase& r : ratios) {
+            debug.Clear();
+            PostMessageW(h, WM_INST_PROGRESS_RATIO, r.done, r.total);
+            EXPECT_TRUE(WaitState(h, L"prgInstall", [&](const ControlState& s) { return s.value == r.percent; }))
+                << r.percent;
+            EXPECT_EQ(ReadText(h, L"lbProgInstallStep"), std::to_wstring(r.percent) + L"%");
+            EXPECT_TRUE(debug.WaitFor(std::to_string(r.percent) + "@@@@@@@@", 2000)) << r.percent;
+        }
+        PostMessageW(h, WM_INST_PROGRESS_RATIO, 3, 4);
+        EXPECT_TRUE(WaitState(h, L"prgInstall", [&](const ControlState& s) { return s.value == 75; }));
+        Snap(h, L"installer_installing_75");
+
+        // A total of 0 is dropped; a sent (not posted) message changes nothing.
+        debug.Clear();
+        PostMessageW(h, WM_INST_PROGRESS_RATIO, 5, 0);
+        SendMessageW(h, WM_INST_PROGRESS, 20, 0);
+        PostMessageW(h, WM_INST_PROGRESS, 30, 0);  // a marker after both
+        EXPECT_TRUE(WaitState(h, L"prgInstall", [&](const ControlState& s) { return s.value == 30; }));
+        for (const std::string& line : debug.Lines()) EXPECT_EQ(line.find("@@@@@@@@"), std::string::npos) << line;
+
+        // Numbers wider than the label are cut to its 7 characters.
+        PostMessageW(h, WM_INST_PROGRESS, 123456789, 0);
+        EXPECT_TRUE(WaitState(h, L"prgInstall", [&](const ControlState& s) { return s.value == 123456789; }));
+        EXPECT_EQ(ReadText(h, L"lbProgInstallStep"), L"1234567");
+        EXPECT_TRUE(ReadControl(h, L"pageInstallOn").shown);
+
+        PostMessageW(h, WM_INST_PROGRESS, 100, 0);
+        EXPECT_TRUE(WaitFor([&] { return OnFinishPage(h); }));
+        PostMessageW(h, WM_CLOSE, 0, 0);  // the close message ends the finished window
+        EXPECT_TRUE(WaitGone(INSTALLER_CLASS));
+    });
+}
+
+// 2024 with 100 or InstallFinish on the start page go straight to the finish
+// page; no worker thread runs.
+TEST_F(InstallerWindowTest, FinishStraightFromTheStartPage)
+{
+    std::atomic<bool> bRan{false};
+    RegisterSetup(host, [&] { bRan = true; });
+    for (int way = 0; way < 2; ++way) {
+        SCOPED_TRACE(way == 0 ? "message 2024 with 100" : "InstallFinish");
+        RunInstaller(host, L"VelkIme", [&](HWND h) {
+            ASSERT_TRUE(h);
+            if (way == 0) {
+                PostMessageW(h, WM_INST_PROGRESS, 100, 0);
+            } else {
+                CNsisHostStandIn other;  // this thread's own calls; InstallFinish pops nothing
+                other.Call(InstallFinish);
+            }
+            EXPECT_TRUE(WaitFor([&] { return OnFinishPage(h); }))
+                << way << " start " << ReadControl(h, L"pageStart").shown << " finish "
+                << ReadControl(h, L"btnInstallFinish").shown << " now " << ReadControl(h, L"btnInstallNow").shown;
+            ClickControl(h, L"btnClosePageStart");
+            EXPECT_TRUE(WaitGone(INSTALLER_CLASS));
+        });
+        PrepareHost(host);
+    }
+    EXPECT_FALSE(bRan);
+}
+
+// The post-install function runs on after the user has left the window: its
+// calls still answer from the install's choices and touch no window.
+TEST_F(InstallerWindowTest, PostInstallCallsAfterTheWindowIsGone)
+{
+    CSignal windowGone, postDone;
+    std::wstring dir, check, progressDepth;
+    RegisterSetup(host, [&] { host.Call(InstallFinish); });
+    RegisterSetupPost(host, [&] {
+        windowGone.Wait();
+        dir = CallExport(host, GetInstDir);
+        check = CallExport(host, GetCheckValue, {L"2003"});
+        host.Push(L"40");
+        host.Call(SetProgress);
+        host.Call(InstallFinish);
+        progressDepth = std::to_wstring(host.Depth());
+        postDone.Set();
+    });
+    std::wstring shownDir;
+    RunInstaller(host, L"VelkIme", [&](HWND h) {
+        ASSERT_TRUE(h);
+        shownDir = ReadText(h, L"edtSetInstallPath");
+        ClickControl(h, L"btnInstallNow");
+        EXPECT_TRUE(WaitFor([&] { return OnFinishPage(h); }));
+        ClickControl(h, L"btnInstallFinish");
+        EXPECT_TRUE(WaitGone(INSTALLER_CLASS));
+    });
+    // ShowInstall returned without waiting for the worker.
+    windowGone.Set();
+    ASSERT_TRUE(postDone.Wait());
+    EXPECT_EQ(dir, shownDir);
+    EXPECT_EQ(check, L"1");
+    EXPECT_EQ(progressDepth, L"0");  // SetProgress took its argument
+}
+
+TEST_F(InstallerWindowTest, ExportsWithNoWindowOpen)
+{
+    host.Clear();
+    host.Push(L"77");
+    host.Call(SetProgress);
+    EXPECT_EQ(host.Depth(), 0u);
+    host.Call(SetProgress);  // empty stack
+    host.Call(InstallFinish);
+    EXPECT_EQ(host.Depth(), 0u);
+    EXPECT_EQ(CallExport(host, GetCheckValue), L"0");
+    EXPECT_EQ(CallExport(host, GetCheckValue, {L"2004"}), L"2004");
+    EXPECT_EQ(CallExport(host, GetCheckValue, {L"3000"}), L"0");
+    EXPECT_EQ(CallExport(host, GetCheckValue, {L"-5"}), L"-5");
+    EXPECT_EQ(CallExport(host, GetCheckValue, {std::wstring(3000, L'9')}), CallExport(host, GetCheckValue, {std::wstring(127, L'9')}));
+    EXPECT_EQ(host.Depth(), 0u);
+    EXPECT_EQ(FindWindowW(INSTALLER_CLASS, nullptr), nullptr);
+}
+
+}  // namespace
