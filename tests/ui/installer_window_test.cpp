@@ -46,7 +46,7 @@ bool OnFinishPage(HWND h)
 // What the script's install function saw and did.
 struct ScriptLog {
     std::mutex m;
-    std::wstring instDir, check2003, check2004, check3000;
+    std::wstring productDir, instDir, check2003, check2004, check3000;
     DWORD dwThread = 0;
     HWND hwndProgress = nullptr;
     std::atomic<bool> bRan{false};
@@ -58,6 +58,7 @@ TEST_F(InstallerWindowTest, QuickInstallRunsTheScriptAndWalksThroughItsPages)
     CSignal at50, go100, at100, goFinish, postRan;
     RegisterSetup(host, [&] {
         log.dwThread = GetCurrentThreadId();
+        if (CInstallSession* s = CurrentInstallSession()) log.productDir = s->m_strProductDir;
         log.instDir = CallExport(host, GetInstDir);
         log.check2003 = CallExport(host, GetCheckValue, {L"2003"});
         log.check2004 = CallExport(host, GetCheckValue, {L"2004"});
@@ -147,6 +148,7 @@ TEST_F(InstallerWindowTest, QuickInstallRunsTheScriptAndWalksThroughItsPages)
     EXPECT_TRUE(log.bRan);
     EXPECT_EQ(host.Depth(), 0u);  // the folder name was popped, nothing pushed
     EXPECT_EQ(productDir, L"VelkIme");
+    EXPECT_EQ(log.productDir, L"VelkIme");  // as the worker thread reads it
     EXPECT_NE(log.dwThread, GetCurrentThreadId());
     EXPECT_FALSE(defaultPath.empty());
     EXPECT_EQ(log.instDir, defaultPath);
