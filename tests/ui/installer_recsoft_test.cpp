@@ -91,7 +91,11 @@ std::vector<std::wstring> WalkCursor(CNsisHostStandIn& host, bool bTick1, bool b
         if (!bTick2) ClickControl(h, L"ckRecSoft2");
         EXPECT_TRUE(WaitState(h, L"ckRecSoft1", [&](const ControlState& s) { return s.selected == bTick1; }));
         EXPECT_TRUE(WaitState(h, L"ckRecSoft2", [&](const ControlState& s) { return s.selected == bTick2; }));
-        if (shot) Snap(h, shot);
+        if (shot) {
+            // The pointer off the boxes, so they show their ticks and not the hover look.
+            PostMessageW(h, WM_MOUSEMOVE, 0, MAKELPARAM(5, 200));
+            Snap(h, shot);
+        }
         ClickControl(h, L"btnInstallNow");
         EXPECT_TRUE(WaitShown(h, L"btnInstallFinish"));
         ClickControl(h, L"btnInstallFinish");
@@ -177,13 +181,12 @@ TEST_F(InstallerRecSoftTest, CursorFollowsTheTickedBoxes)
          {GetCurrRecSoft, GetRecSoftFileName, GetCurrRecSoft},
          {L"0", L"deluxe.exe", L"0"}, "!pOption->IsSelected()"},
     };
-    bool bFirst = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         debug.Clear();
+        const bool bShot = !c.bTick1 && c.bTick2;
         std::vector<std::wstring> got =
-            WalkCursor(host, c.bTick1, c.bTick2, c.steps, bFirst ? L"installer_recsoft_first_unticked" : nullptr);
-        bFirst = false;
+            WalkCursor(host, c.bTick1, c.bTick2, c.steps, bShot ? L"installer_recsoft_first_unticked" : nullptr);
         EXPECT_EQ(got, c.expected);
         if (c.debugLine) {
             EXPECT_TRUE(debug.WaitFor(c.debugLine, 2000));

@@ -1,5 +1,7 @@
 #include "installer_test_support.h"
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 #include "plugin/frame/frame.h"
 #include "toolkit/toolkit.h"
@@ -40,7 +42,8 @@ bool Snap(HWND hWnd, const std::wstring& name)
         if (toolkit::CPaintManager* pm = toolkit::CPaintManager::FromWindow(hWnd)) pm->Update();
     });
     Pump(150);
-    return SaveScreenshot(hWnd, name);
+    const char* arch = std::getenv("QX_ARCH");
+    return SaveScreenshot(hWnd, arch ? name + L"_" + std::wstring(arch, arch + strlen(arch)) : name);
 }
 
 bool WaitState(HWND hWnd, const std::wstring& control, const std::function<bool(const ControlState&)>& cond,

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 #include "installer_test_support.h"
 #include "plugin/ui/InputSetting.h"
@@ -448,6 +449,45 @@ TEST_F(InstallerWindowTest, PostInstallCallsAfterTheWindowIsGone)
     EXPECT_EQ(dir, shownDir);
     EXPECT_EQ(check, L"1");
     EXPECT_EQ(progressDepth, L"0");  // SetProgress took its argument
+}
+
+TEST_F(InstallerWindowTest, ProductFolderNameIsCutToItsBuffer)
+{
+    struct Case {
+        std::wstring pushed;
+        std::wstring kept;
+    } cases[] = {
+        {std::wstring(2000, L'p'), std::wstring(259, L'p')},
+        {std::wstring(259, L'q'), std::wstring(259, L'q')},
+    };
+    for (const Case& c : cases) {
+        std::wstring seen;
+        RunInstaller(host, c.pushed, [&](HWND h) {
+            ASSERT_TRUE(h);
+            OnWindowThread(h, [&] {
+                if (CInputSetting* w = OpenInstallerWindow()) seen = w->GetProductDir();
+            });
+            ClickControl(h, L"btnClosePageStart");
+            EXPECT_TRUE(WaitGone(INSTALLER_CLASS));
+        });
+        EXPECT_EQ(seen, c.kept);
+        EXPECT_EQ(host.Depth(), 0u);
+    }
+    // An empty stack gives an empty name.
+    std::wstring seen = L"unset";
+    std::thread driver([&] {
+        HWND h = FindToolkitWindow(INSTALLER_CLASS, 8000);
+        if (!h) return;
+        OnWindowThread(h, [&] {
+            if (CInputSetting* w = OpenInstallerWindow()) seen = w->GetProductDir();
+        });
+        ClickControl(h, L"btnClosePageStart");
+    });
+    host.Clear();
+    host.Call(ShowInstall);
+    driver.join();
+    EXPECT_EQ(seen, L"");
+    EXPECT_EQ(host.Depth(), 0u);
 }
 
 TEST_F(InstallerWindowTest, ExportsWithNoWindowOpen)
