@@ -24,6 +24,7 @@ void __cdecl ShowUnInstall(NSIS_PARAMS);
 void __cdecl SetUninstProgress(NSIS_PARAMS);
 void __cdecl UninstallFinish(NSIS_PARAMS);
 void __cdecl UninstallBeginUpload(NSIS_PARAMS);
+void __cdecl GetCheckValue(NSIS_PARAMS);
 }
 
 namespace {
@@ -114,7 +115,16 @@ struct ScriptView {
     int nMask = -1;
     std::wstring strText;
     int nDeleteConfig = -1;
+    std::wstring strCheck3000;  // what GetCheckValue 3000 pushed
 };
+
+// GetCheckValue as the script calls it.
+std::wstring CheckValue(CNsisHostStandIn& host, const wchar_t* id)
+{
+    host.Push(id);
+    host.Call(GetCheckValue);
+    return host.PopOr();
+}
 
 class UninstallerTest : public ::testing::Test {
 protected:
@@ -156,6 +166,7 @@ protected:
                 m_view.strText = w->GetReasonText();
             }
             m_view.nDeleteConfig = UninstallerCheckValue();
+            m_view.strCheck3000 = CheckValue(m_host, L"3000");
             m_host.Push(STATS_DIR);
             m_host.Push(L"9.1");
             m_host.Call(UninstallBeginUpload);
@@ -404,6 +415,7 @@ TEST_P(UninstallerReasons, MaskTextAndConfigChoiceReachTheScriptAndTheReport)
     EXPECT_EQ(m_view.nMask, c.nMask) << c.what;
     EXPECT_EQ(m_view.strText, c.text) << c.what;
     EXPECT_EQ(m_view.nDeleteConfig, c.bClearConfig ? 0 : 1);
+    EXPECT_EQ(m_view.strCheck3000, c.bClearConfig ? L"0" : L"1");
     std::vector<std::wstring> rec = LastUpload();
     ASSERT_EQ(rec.size(), 9u);
     EXPECT_EQ(rec[0], L"3");
@@ -511,6 +523,8 @@ TEST_F(UninstallerTest, ExportsWithoutAWindowTouchNothingAndStillPop)
     m_host.Call(UninstallFinish);
     EXPECT_EQ(m_host.Depth(), 0u);
     EXPECT_EQ(UninstallerCheckValue(), 0);
+    EXPECT_EQ(CheckValue(m_host, L"3000"), L"0") << "nobody chose to delete anything";
+    EXPECT_EQ(m_host.Depth(), 0u);
 }
 
 }  // namespace
