@@ -163,6 +163,15 @@ struct FieldCase {
     Fields expected;                 // "DATE" stands for today
 };
 
+std::string Narrow(const std::wstring& w)
+{
+    std::string s;
+    for (wchar_t c : w) s += c < 128 ? char(c) : '?';
+    return s;
+}
+
+void PrintTo(const FieldCase& c, std::ostream* os) { *os << Narrow(c.exportName) << " " << Narrow(c.args[0].substr(0, 12)); }
+
 class ReportFields : public ReportTest, public ::testing::WithParamInterface<FieldCase> {};
 
 TEST_P(ReportFields, RecordAsSpecifiedAndArgumentsPopped)
@@ -211,6 +220,8 @@ struct VipCase {
     const wchar_t* uninstallId;
 };
 
+void PrintTo(const VipCase& c, std::ostream* os) { *os << Narrow(c.setup) << " config=" << (c.config ? Narrow(c.config) : "none"); }
+
 class ReportVipId : public ReportTest, public ::testing::WithParamInterface<VipCase> {};
 
 TEST_P(ReportVipId, InstallAndUninstallReaders)
@@ -245,6 +256,8 @@ struct DropCase {
     std::vector<std::wstring> args;
     const wchar_t* cwd;
 };
+
+void PrintTo(const DropCase& c, std::ostream* os) { *os << c.what; }
 
 class ReportDropped : public ReportTest, public ::testing::WithParamInterface<DropCase> {};
 

@@ -312,6 +312,8 @@ struct LeaveCase {
     std::function<void(HWND)> act;
 };
 
+void PrintTo(const LeaveCase& c, std::ostream* os) { *os << c.what; }
+
 class UninstallerLeave : public UninstallerTest, public ::testing::WithParamInterface<LeaveCase> {};
 
 TEST_P(UninstallerLeave, StartPageEndsWithoutUninstalling)
@@ -379,7 +381,10 @@ struct ReasonCase {
     bool bClearConfig;
     int nMask;
     const wchar_t* text;
+    const wchar_t* tickedAfterTyping = nullptr;  // a press away from the box after typing
 };
+
+void PrintTo(const ReasonCase& c, std::ostream* os) { *os << c.what; }
 
 class UninstallerReasons : public UninstallerTest, public ::testing::WithParamInterface<ReasonCase> {};
 
@@ -396,6 +401,11 @@ TEST_P(UninstallerReasons, MaskTextAndConfigChoiceReachTheScriptAndTheReport)
             ASSERT_TRUE(ReadControl(h, L"reasonEdit").focused);
         }
         FillStartPage(h, c.options, c.typed, c.bClearConfig);
+        if (c.tickedAfterTyping) {
+            ASSERT_TRUE(ClickControl(h, c.tickedAfterTyping));
+            ASSERT_TRUE(WaitFor([&] { return ReadControl(h, c.tickedAfterTyping).selected; }));
+            ASSERT_FALSE(ReadControl(h, L"reasonEdit").focused);
+        }
         if (c.typed && wcslen(c.typed) > 1) {
             Pump(200);  // the text field's own repaint
             Shot(h, L"start_filled");
@@ -432,7 +442,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, UninstallerReasons, ::testing::Values(
                L"otherReason"}, L"x", false, true, 63, L"x"},
     ReasonCase{"first press on the start button", {}, nullptr, false, false, 0, L""},
     ReasonCase{"feedback box focused from the keyboard", {}, nullptr, true, false, 1, PLACEHOLDER},
-    ReasonCase{"one reason, no text", {L"NotFriendly"}, nullptr, false, true, 16, L""}));
+    ReasonCase{"one reason, no text", {L"NotFriendly"}, nullptr, false, true, 16, L""},
+    // Only the first press clears the box: later presses away from it keep the text.
+    ReasonCase{"reason ticked after typing", {}, L"键盘", false, false, 1 | 4, L"键盘", L"Conflict"}));
 
 // ---- the running page --------------------------------------------------------
 
