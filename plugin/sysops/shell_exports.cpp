@@ -1,5 +1,6 @@
 // Script exports for the start-menu shortcuts, well-known folders, the
 // "vipid" identifier, the administrator check and a diagnostic line.
+// CreateStartMenuLink, which reads the installer window, has a file of its own.
 #include <windows.h>
 #include <shlobj.h>
 #include <optional>
@@ -17,28 +18,6 @@ void PushFolder(int csidl, const wchar_t* part, size_t size)
     if (part) AppendPath(path, part, size);
     PushStringW(path.c_str());
 }
-
-// The installer window's install folder and product folder name.
-// UNFINISHED: the installer window's accessor is not there yet; until it is,
-// CreateStartMenuLink finds no window and makes nothing.
-bool ReadInstallerWindow(std::wstring& installFolder, std::wstring& productDir)
-{
-    (void)installFolder; (void)productDir;
-    return false;
-}
-}
-
-NSIS_EXPORT CreateStartMenuLink(NSIS_PARAMS)
-{
-    ExportGuard([] {
-        std::wstring installFolder, productDir;
-        if (!ReadInstallerWindow(installFolder, productDir)) return;
-        if (installFolder.size() > INSTALL_FIELD_MAX) installFolder.resize(INSTALL_FIELD_MAX);
-        std::wstring target = installFolder;
-        AppendPath(target, productDir, LINK_TARGET_SIZE);
-        AppendPath(target, UNINSTALL_EXE_NAME, LINK_TARGET_SIZE);
-        CreateStartMenuLinks(target, productDir, LinkLog::LINK_ONLY);
-    });
 }
 
 NSIS_EXPORT SlientCreateStartMenuLink(NSIS_PARAMS)

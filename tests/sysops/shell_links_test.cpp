@@ -17,7 +17,6 @@ using namespace sysops_test;
 
 extern "C" {
 void __cdecl Init(NSIS_PARAMS);
-void __cdecl CreateStartMenuLink(NSIS_PARAMS);
 void __cdecl SlientCreateStartMenuLink(NSIS_PARAMS);
 void __cdecl DeleteStartMenuLink(NSIS_PARAMS);
 }
@@ -221,23 +220,4 @@ TEST(DeleteFolderSilently, AnswersWhetherTheShellDeletedAndNeverCutsThePath)
         }
         EXPECT_TRUE(Exists(dir.Path())) << c.what;
     }
-}
-
-TEST_F(StartMenuLinks, InstallerFormWithoutAWindowMakesNothing)
-{
-    ASSERT_EQ(g_pInstWnd, nullptr);
-    CDebugOutputListener listener;
-    ASSERT_TRUE(listener.Ok());
-    m_host.Push(L"sentinel");
-    m_host.Call(CreateStartMenuLink);
-    EXPECT_EQ(m_host.PopOr(), L"sentinel");
-    EXPECT_FALSE(Exists(ProductLinkFolder()));
-    EXPECT_FALSE(listener.WaitFor(RULE, 300));
-}
-
-TEST_F(StartMenuLinks, InstallerFormReadsTheOpenInstallerWindow)
-{
-    // UNFINISHED: CreateStartMenuLink cannot read the installer window until
-    // that window's accessor is in place.
-    GTEST_SKIP() << "the installer window's accessor is not there yet";
 }
