@@ -1,4 +1,5 @@
 #include "installer_test_support.h"
+#include <gtest/gtest.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -78,6 +79,10 @@ bool RunInstaller(CNsisHostStandIn& host, const std::wstring& productDir, const 
         PostMessageW(h, WM_CLOSE, 0, 0);
     });
     host.Call(ShowInstall);
+    // The host's own loop must not be ended by what the window leaves behind.
+    MSG msg;
+    if (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
+        ADD_FAILURE() << "ShowInstall left a quit request in the host's queue";
     driver.join();
     return bShown;
 }

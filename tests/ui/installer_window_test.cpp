@@ -451,6 +451,35 @@ TEST_F(InstallerWindowTest, PostInstallCallsAfterTheWindowIsGone)
     EXPECT_EQ(progressDepth, L"0");  // SetProgress took its argument
 }
 
+// On the start page Space does not press the focused install button, and
+// neither Esc nor Alt+F4 closes the window; the minimise button works.
+TEST_F(InstallerWindowTest, StartPageKeysAndMinimise)
+{
+    std::atomic<bool> bRan{false};
+    RegisterSetup(host, [&] { bRan = true; });
+    RunInstaller(host, L"VelkIme", [&](HWND h) {
+        ASSERT_TRUE(h);
+        OnWindowThread(h, [&] {
+            if (CInputSetting* w = OpenInstallerWindow())
+                if (auto* p = w->FindControl(L"btnInstallNow")) p->SetFocus();
+        });
+        EXPECT_TRUE(ReadControl(h, L"btnInstallNow").focused);
+        PressKey(h, VK_SPACE);
+        PressKey(h, VK_ESCAPE);
+        PressKey(h, VK_F4, true);
+        Pump(300);
+        EXPECT_TRUE(IsWindowVisible(h));
+        EXPECT_TRUE(OnStartPage(h));
+        ClickControl(h, L"btnMinPageStart");
+        EXPECT_TRUE(WaitFor([&] { return IsIconic(h) != FALSE; }));
+        ShowWindow(h, SW_RESTORE);
+        EXPECT_TRUE(WaitFor([&] { return IsIconic(h) == FALSE; }));
+        ClickControl(h, L"btnClosePageStart");
+        EXPECT_TRUE(WaitGone(INSTALLER_CLASS));
+    });
+    EXPECT_FALSE(bRan);
+}
+
 TEST_F(InstallerWindowTest, ProductFolderNameIsCutToItsBuffer)
 {
     struct Case {
