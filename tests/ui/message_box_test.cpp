@@ -91,6 +91,9 @@ public:
         });
         PostMessageW(m_hWnd, WM_TEST_SHOW_BOX, 0, 0);
         toolkit::CPaintManager::MessageLoop();
+        // A quit request ended the loop before the timer fired; left armed it
+        // would fire inside the next case's box and end that box as a quit.
+        KillTimer(m_hWnd, TIMER_AFTER_BOX);
         driver.join();
         return m_outcome;
     }
