@@ -176,10 +176,11 @@ LRESULT CInputSettingUnist::OnClose(UINT, WPARAM, LPARAM, BOOL& bHandled)
 
 LRESULT CInputSettingUnist::OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled)
 {
+    // Destroyed from outside while the loop runs. (ShowUnInstall's own
+    // destruction of the window after the loop never arrives here: the
+    // window object lets go of the native window first.)
     bHandled = FALSE;
-    // Destroyed from outside while the loop runs. Once the loop is over a
-    // quit request would end the host's own loop instead.
-    if (!m_bLoopOver) EndLoop();
+    EndLoop();
     return 0;
 }
 
@@ -230,7 +231,6 @@ NSIS_EXPORT ShowUnInstall(NSIS_PARAMS)
         pWnd->CenterWindow();
         pWnd->ShowWindow(true, true);
         toolkit::CPaintManager::MessageLoop();
-        pWnd->m_bLoopOver = true;
     });
 }
 

@@ -41,9 +41,6 @@ public:
     const std::wstring& GetReasonText() const { return m_strReasonText; }
     bool IsDeletePersonalConfigSelected() const;
 
-    // Set by ShowUnInstall when its loop has returned.
-    bool m_bLoopOver = false;
-
 protected:
     LPCWSTR GetWindowClassName() const override { return L"VelkImeUninst"; }
     void InitWindow() override;

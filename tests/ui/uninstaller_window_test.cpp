@@ -195,6 +195,9 @@ protected:
         });
         m_host.Call(ShowUnInstall);
         m_bGoneOnReturn = FindWindowW(UNINST_CLASS, nullptr) == nullptr && g_pUninstWnd == nullptr;
+        // The host's own loop goes on after the call: no quit request left for it.
+        MSG msg;
+        m_bQuitLeft = PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
         driver.join();
     }
 
@@ -223,6 +226,7 @@ protected:
     std::function<void()> m_script;
     bool m_bFound = false;
     bool m_bGoneOnReturn = false;
+    bool m_bQuitLeft = false;
 };
 
 struct PageExpect {
@@ -325,6 +329,7 @@ TEST_P(UninstallerLeave, StartPageEndsWithoutUninstalling)
     EXPECT_EQ(m_host.Depth(), 0u);
     EXPECT_TRUE(m_bFound);
     EXPECT_TRUE(m_bGoneOnReturn) << GetParam().what;
+    EXPECT_FALSE(m_bQuitLeft) << GetParam().what;
     EXPECT_FALSE(m_view.bRan) << GetParam().what;
     EXPECT_TRUE(LastUpload().empty());
 }
@@ -334,6 +339,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, UninstallerLeave, ::testing::Values(
     LeaveCase{"close button", [](HWND h) { ClickControl(h, L"btnClose"); }},
     LeaveCase{"close message", [](HWND h) { PostMessageW(h, WM_CLOSE, 0, 0); }},
     LeaveCase{"Enter on the window", [](HWND h) { PressKey(h, VK_RETURN); }},
+    LeaveCase{"window destroyed", [](HWND h) { OnWindowThread(h, [h] { DestroyWindow(h); }); }},
     LeaveCase{"Enter while typing feedback", [](HWND h) {
         ClickIntoFeedback(h);
         HWND field = ReadControl(h, L"reasonEdit").native;
@@ -505,6 +511,7 @@ TEST_F(UninstallerTest, RunningPageFollowsTheScriptAndCannotBeClosed)
         PressKey(h, VK_RETURN);
     });
     EXPECT_TRUE(m_bGoneOnReturn);
+    EXPECT_FALSE(m_bQuitLeft);
 }
 
 // ---- exports without the window, and UninstallFinish before the start -------
