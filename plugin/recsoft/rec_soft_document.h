@@ -8,9 +8,7 @@
 #include <vector>
 #include "recsoft.h"
 
-// TinyXML looks up every new attribute among the element's earlier ones, so
-// an element with very many attributes parses in quadratic time. No product
-// needs more than a handful.
+// No product needs more than a handful of attributes.
 constexpr int REC_SOFT_MAX_ATTRIBUTES = 64;
 
 struct RecSoftDocument {
@@ -35,15 +33,3 @@ std::wstring Utf8ToWide(const char* s);
 // Leading white space, an optional sign, then digits up to the first other
 // character; 0 without digits. Saturates at the 32-bit limits.
 int32_t ParseDecimal(const char* s);
-
-// How far TinyXML's recursive parser will go into a document: the deepest
-// element nesting it enters and the most attributes it reads into one element.
-// Follows TinyXML's own reading step by step (where processing instructions,
-// declarations, unknown tags, character references and, in UTF-8 mode, lead
-// bytes end), up to where it would stop with an error; a plain scan of tags
-// and quotes can be led to miss what the parser then walks into.
-struct XmlShape {
-    int depth = 0;
-    int attributes = 0;
-};
-XmlShape ScanXmlShape(const char* data, size_t size);

@@ -14,7 +14,7 @@ std::string Nested(int n)
 
 struct DepthCase { std::string xml; int depth; };
 
-TEST(SafeXml, DepthCountsOnlyElements)
+TEST(SafeXml, ShapeCountsOnlyElements)
 {
     const DepthCase cases[] = {
         {"", 0},
@@ -25,7 +25,7 @@ TEST(SafeXml, DepthCountsOnlyElements)
         {"<r><a><b>", 3},  // truncated
         {Nested(500), 500},
     };
-    for (const auto& c : cases) EXPECT_EQ(toolkit::XmlElementDepth(c.xml.data(), c.xml.size()), c.depth) << c.xml.substr(0, 60);
+    for (const auto& c : cases) EXPECT_EQ(toolkit::ScanXmlShape(c.xml.data(), c.xml.size()).depth, c.depth) << c.xml.substr(0, 60);
 }
 
 TEST(SafeXml, RejectsDeepDocumentsAndKeepsValidOnes)
@@ -49,4 +49,16 @@ TEST(SafeXml, TrailingLeadByteAndEmbeddedNul)
     std::string nul("<r/>\0<s>", 8);
     EXPECT_TRUE(toolkit::ParseXmlSafely(nul.data(), nul.size(), doc));
     EXPECT_EQ(doc.RootElement()->NextSiblingElement(), nullptr);
+}
+
+// The skins are read with the same limits as any other document.
+TEST(SafeXml, AttributeCountIsLimited)
+{
+    TiXmlDocument doc;
+    std::string many = "<r";
+    for (int i = 0; i <= toolkit::XML_MAX_ATTRIBUTES; ++i) many += " a" + std::to_string(i) + "='1'";
+    many += "/>";
+    EXPECT_FALSE(toolkit::ParseXmlSafely(many.data(), many.size(), doc, TIXML_ENCODING_UTF8));
+    std::string hidden = "<r><?x a=\"><s><s><s>\"?></r>";
+    EXPECT_EQ(toolkit::ScanXmlShape(hidden.data(), hidden.size()).depth, 4);
 }
