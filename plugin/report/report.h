@@ -38,7 +38,7 @@ static_assert(sizeof(void*) != 4 || sizeof(UploadRecord) == 36, "nine 32-bit fie
 std::wstring FormatReportDate(int year, int month, int day);
 
 // The statistics library in the folder the script names: the folder joined
-// with the library's file name. No path for an empty or relative folder (the
+// with the library's file name, "/" written as "\". No path for an empty or relative folder (the
 // loader would search the current folder and the search path for it), nor
 // for one that does not fit in nCapacity characters with its NUL (a cut path
 // names some other file).

@@ -25,8 +25,11 @@ bool IsAbsoluteFolder(std::wstring_view folder)
 std::optional<std::wstring> StatisticsLibraryPath(std::wstring_view folder, size_t nCapacity)
 {
     if (!IsAbsoluteFolder(folder)) return std::nullopt;
+    // The loader takes only backslashes with a full path.
     std::wstring path(folder);
-    if (!IsSeparator(path.back())) path += L'\\';
+    for (wchar_t& c : path)
+        if (c == L'/') c = L'\\';
+    if (path.back() != L'\\') path += L'\\';
     path += STATISTICS_LIBRARY_NAME;
     if (path.size() + 1 > nCapacity) return std::nullopt;
     return path;

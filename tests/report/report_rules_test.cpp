@@ -32,7 +32,8 @@ TEST_P(StatisticsPathTable, JoinsAbsoluteFoldersOnly)
 INSTANTIATE_TEST_SUITE_P(Folders, StatisticsPathTable, ::testing::Values(
     LibCase{L"C:\\Setup", L"C:\\Setup\\QXStatisticsUpload.dll"},
     LibCase{L"C:\\Setup\\", L"C:\\Setup\\QXStatisticsUpload.dll"},
-    LibCase{L"c:/Setup/", L"c:/Setup/QXStatisticsUpload.dll"},
+    LibCase{L"c:/Setup/", L"c:\\Setup\\QXStatisticsUpload.dll"},
+    LibCase{L"//server/share", L"\\\\server\\share\\QXStatisticsUpload.dll"},
     LibCase{L"C:\\", L"C:\\QXStatisticsUpload.dll"},
     LibCase{L"\\\\server\\share", L"\\\\server\\share\\QXStatisticsUpload.dll"},
     LibCase{L"", nullptr},
