@@ -18,6 +18,11 @@ done
 # Xvfb runs no window manager: without this, every destroyed captioned window
 # waits two seconds for one to acknowledge the unmap.
 reg 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N
+# System dialogs (message boxes, the folder browser) fall back to the same
+# font for Chinese text.
+for face in "Tahoma" "MS Shell Dlg" "MS Shell Dlg 2" "Microsoft Sans Serif" "Segoe UI"; do
+  reg 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v "$face" /t REG_MULTI_SZ /d "wqy-microhei.ttc,WenQuanYi Micro Hei"
+done
 # A crash must fail the test, not wait for someone to close a dialog.
 reg 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0
 reg 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /t REG_SZ /d 1
