@@ -93,10 +93,7 @@ void Report(int32_t nEvent, ReportKind kind, bool bUninstallId)
     if (kind == ReportKind::UninstallBegin) {
         // Fixed before the worker thread that runs this was started. With no
         // window open nobody was asked: no reasons, no text.
-        if (CInputSettingUnist* w = OpenUninstallerWindow()) {
-            nReasons = w->GetReasonMask();
-            feedback = w->GetReasonText();
-        }
+        UninstallerReasons(nReasons, feedback);
     }
 
     // Only by full path from the folder the script gives: never a search of

@@ -13,6 +13,17 @@ namespace {
 // The open window's handle, for the worker thread: it posts its requests
 // there and never reads the window object for them.
 std::atomic<HWND> s_hUninstWnd{nullptr};
+// The choices of the uninstall running under the open window, if one started.
+std::atomic<CUninstallSession*> s_pSession{nullptr};
+
+// The worker reads this, never the window object: the user may close the
+// finish page, and the object goes, while the script still runs.
+const CUninstallSession* OpenWindowSession()
+{
+    HWND h = s_hUninstWnd.load();
+    const CUninstallSession* s = s_pSession.load();
+    return h && s && s->m_hWnd == h ? s : nullptr;
+}
 
 const wchar_t* const REASON_OPTIONS[] = {L"WordDisappear", L"Conflict", L"Slow", L"NotFriendly", L"WordWrong"};
 const int REASON_BITS[] = {REASON_WORD_DISAPPEAR, REASON_CONFLICT, REASON_SLOW, REASON_NOT_FRIENDLY,
@@ -45,9 +56,25 @@ CInputSettingUnist* OpenUninstallerWindow()
 
 int UninstallerCheckValue()
 {
+    if (const CUninstallSession* s = OpenWindowSession()) return s->m_bDeletePersonalConfig ? 1 : 0;
+    // No uninstall started yet: only the window's own thread can ask.
     CInputSettingUnist* w = OpenUninstallerWindow();
     if (!w) return 0;
     return w->IsDeletePersonalConfigSelected() ? 1 : 0;
+}
+
+bool UninstallerReasons(int& iMask, std::wstring& strText)
+{
+    if (const CUninstallSession* s = OpenWindowSession()) {
+        iMask = s->m_iReasonMask;
+        strText = s->m_strReasonText;
+        return true;
+    }
+    CInputSettingUnist* w = OpenUninstallerWindow();
+    if (!w) return false;
+    iMask = w->GetReasonMask();
+    strText = w->GetReasonText();
+    return true;
 }
 
 bool CInputSettingUnist::IsDeletePersonalConfigSelected() const
@@ -140,6 +167,12 @@ void CInputSettingUnist::CollectReasons()
 void CInputSettingUnist::StartUninstall()
 {
     CollectReasons();
+    auto* session = new CUninstallSession;
+    session->m_hWnd = m_hWnd;
+    session->m_iReasonMask = m_iReasonMask;
+    session->m_strReasonText = m_strReasonText;
+    session->m_bDeletePersonalConfig = IsDeletePersonalConfigSelected();
+    s_pSession.store(session);
     m_iUninstState = UNINST_STATE_RUNNING;
     ShowUninstPage(UNINST_STATE_RUNNING);
     // Nobody waits for the worker or stops it; a thread that cannot be made
@@ -220,10 +253,13 @@ NSIS_EXPORT ShowUnInstall(NSIS_PARAMS)
     (void)hwndParent; (void)string_size; (void)variables; (void)stacktop; (void)extra;
     ExportGuard([] {
         // Cleared after the window is gone, whatever happens on the way.
+        std::unique_ptr<CInputSettingUnist> pWnd(new CInputSettingUnist());
+        // Declared after the window so that it runs first: the pointers are
+        // cleared before the object goes, never left pointing at freed memory.
         struct CPublished {
             ~CPublished() { s_hUninstWnd = nullptr; g_pUninstWnd = nullptr; }
         } published;
-        std::unique_ptr<CInputSettingUnist> pWnd(new CInputSettingUnist());
+        s_pSession.store(nullptr);  // an earlier window's choices are not this one's
         g_pUninstWnd = pWnd.get();
         if (!pWnd->Create(nullptr, L"Velk极速五笔输入法卸载程序", toolkit::UI_WNDSTYLE_DIALOG, 0))
             return;  // no window, no loop that anything could end

@@ -66,6 +66,20 @@ private:
 // the worker thread while the window is on its running page.
 CInputSettingUnist* OpenUninstallerWindow();
 
+// What the user chose when the uninstall started, taken on the window's
+// thread before the worker exists (the start page is hidden from then on).
+// Never freed: the worker may read it while the user closes the window.
+struct CUninstallSession {
+    HWND m_hWnd = nullptr;
+    int m_iReasonMask = 0;
+    std::wstring m_strReasonText;
+    bool m_bDeletePersonalConfig = false;
+};
+
 // GetCheckValue 3000: 1 or 0 from ckDeletePersonalConfig of the open window;
 // 0 when no uninstaller window is open (nobody chose to delete anything).
 int UninstallerCheckValue();
+
+// The reasons of the open window for the uninstall-begin report; false when
+// no uninstaller window is open.
+bool UninstallerReasons(int& iMask, std::wstring& strText);

@@ -452,6 +452,40 @@ INSTANTIATE_TEST_SUITE_P(Cases, UninstallerReasons, ::testing::Values(
     // Only the first press clears the box: later presses away from it keep the text.
     ReasonCase{"reason ticked after typing", {}, L"键盘", false, false, 1 | 4, L"键盘", L"Conflict"}));
 
+// The choices travel as they stood when the user started: the worker reads
+// them from what the window took then, not from the (hidden) controls later.
+TEST_F(UninstallerTest, ScriptSeesTheChoicesAsTheyStoodAtTheStart)
+{
+    CSignal changed;
+    std::atomic<int> nLater{-1};
+    RegisterScript([&] {
+        if (!changed.Wait(5000)) return;
+        nLater = UninstallerCheckValue();
+        m_host.Call(UninstallFinish);
+    });
+    Run([&](HWND h) {
+        ClickControl(h, L"otherReason");
+        ASSERT_TRUE(WaitFor([&] { return ReadControl(h, L"otherReason").selected; }));
+        ClickControl(h, L"btnUninstall");
+        ASSERT_TRUE(WaitFor([&] { return ReadControl(h, L"prgInstall").shown; }));
+        ASSERT_TRUE(OnWindowThread(h, [] {
+            CInputSettingUnist* w = OpenUninstallerWindow();
+            if (!w) return;
+            w->FindControlAs<toolkit::COption>(L"ckDeletePersonalConfig")->Selected(false);
+            w->FindControlAs<toolkit::COption>(L"WordDisappear")->Selected(true);
+        }));
+        changed.Raise();
+        ASSERT_TRUE(WaitFor([&] { return ReadControl(h, L"btnUnnstallFinish").shown; }));
+        ClickControl(h, L"btnUnnstallFinish");
+    });
+    ASSERT_TRUE(m_view.bRan);
+    EXPECT_EQ(m_view.nDeleteConfig, 1);
+    EXPECT_EQ(nLater.load(), 1) << "the option as it was when the uninstall started";
+    std::vector<std::wstring> rec = LastUpload();
+    ASSERT_EQ(rec.size(), 9u);
+    EXPECT_EQ(rec[6], L"0") << "otherReason carries no bit; WordDisappear was ticked too late";
+}
+
 // ---- the running page --------------------------------------------------------
 
 struct ProgressStep {
