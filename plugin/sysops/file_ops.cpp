@@ -224,12 +224,11 @@ bool DeleteTreeFiles(std::wstring& occupied, const std::wstring& folder)
 int DeleteTreeFilesWithRetries(const std::wstring& folder, std::wstring& occupied, bool& success)
 {
     success = false;
-    for (int attempt = 1; attempt <= DELETE_ATTEMPTS; ++attempt) {
+    int rounds = 0;
+    while (rounds < DELETE_ATTEMPTS && !success) {
+        ++rounds;
         Sleep(DELETE_RETRY_WAIT_MS);
-        if (DeleteTreeFiles(occupied, folder)) {
-            success = true;
-            return attempt;
-        }
+        success = DeleteTreeFiles(occupied, folder);
     }
-    return DELETE_ATTEMPTS;
+    return rounds;
 }

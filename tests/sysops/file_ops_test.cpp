@@ -117,7 +117,7 @@ TEST_F(TreeDelete, HeldOrReadOnlyFileFailsFiveTimesAndIsNamed)
 
         std::wstring occupied;
         bool ok = true;
-        EXPECT_EQ(DeleteTreeFilesWithRetries(folder, occupied, ok), DELETE_ATTEMPTS) << c.name;
+        EXPECT_EQ(DeleteTreeFilesWithRetries(folder, occupied, ok), 5) << c.name;
         EXPECT_FALSE(ok);
         EXPECT_EQ(occupied, c.name);
         EXPECT_TRUE(Exists(file));
