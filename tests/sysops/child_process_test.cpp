@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <tlhelp32.h>
 #include <string>
+#include <thread>
 #include <vector>
 #include "plugin/frame/frame.h"
 #include "plugin/sysops/sysops.h"
@@ -115,9 +116,11 @@ const wchar_t INST_STANDIN_CLASS[] = L"QxSysopsInstStandIn";
 
 struct CDialogSeen {
     bool seen = false;
-    std::wstring text;
+    std::wstring text, caption;
+    std::vector<int> buttons;  // control ids of the visible buttons
     bool ownerless = false;
     int topmost = -1;  // of the installer stand-in while the message shows; -1: no window
+    RECT instRect{};   // of the installer stand-in while the message shows
 };
 
 struct CBoxSearch { DWORD pid; HWND found; };
@@ -143,6 +146,35 @@ HWND FindMessageBox(DWORD pid)
     return s.found;
 }
 
+BOOL CALLBACK CollectButton(HWND h, LPARAM lp)
+{
+    wchar_t cls[16] = L"";
+    GetClassNameW(h, cls, 16);
+    if (_wcsicmp(cls, L"Button") == 0 && IsWindowVisible(h))
+        reinterpret_cast<std::vector<int>*>(lp)->push_back(GetDlgCtrlID(h));
+    return TRUE;
+}
+
+// The caption the system gives a message box that has none of its own.
+std::wstring DefaultCaption()
+{
+    std::thread box([] { MessageBoxW(nullptr, L"reference", nullptr, MB_OK); });
+    std::wstring caption;
+    for (int i = 0; i < 200; ++i) {
+        HWND h = FindMessageBox(GetCurrentProcessId());
+        if (h) {
+            wchar_t text[128] = L"";
+            GetWindowTextW(h, text, 128);
+            caption = text;
+            PostMessageW(h, WM_COMMAND, IDOK, 0);
+            break;
+        }
+        Sleep(25);
+    }
+    box.join();
+    return caption;
+}
+
 // Waits for the child to end, answering its message box (once) on the way.
 CDialogSeen RunToTheEnd(CChild& child)
 {
@@ -154,9 +186,16 @@ CDialogSeen RunToTheEnd(CChild& child)
             wchar_t text[512] = L"";
             GetDlgItemTextW(box, 0xFFFF, text, 512);
             d.text = text;
+            wchar_t caption[128] = L"";
+            GetWindowTextW(box, caption, 128);
+            d.caption = caption;
+            EnumChildWindows(box, CollectButton, reinterpret_cast<LPARAM>(&d.buttons));
             d.ownerless = GetWindow(box, GW_OWNER) == nullptr;
             HWND inst = FindWindowW(INST_STANDIN_CLASS, nullptr);
-            if (inst) d.topmost = (GetWindowLongW(inst, GWL_EXSTYLE) & WS_EX_TOPMOST) ? 1 : 0;
+            if (inst) {
+                d.topmost = (GetWindowLongW(inst, GWL_EXSTYLE) & WS_EX_TOPMOST) ? 1 : 0;
+                GetWindowRect(inst, &d.instRect);
+            }
             PostMessageW(box, WM_COMMAND, IDOK, 0);
         }
         Sleep(50);
@@ -176,6 +215,8 @@ TEST(DeleteDirectoryChild, GivesUpWithTheMessageAndEndsTheProcess)
         {"held file, visible installer window leaves the topmost band", HELD_FILE, L"visible", 0, 0},
         {"held file, hidden installer window is left as it is", HELD_FILE, L"hidden", 0, 1},
     };
+    const std::wstring defaultCaption = DefaultCaption();
+    ASSERT_FALSE(defaultCaption.empty());
     for (const auto& c : cases) {
         CScratch dir(L"deletedir");
         std::wstring folder = dir / L"product", held = L"-";
@@ -197,7 +238,14 @@ TEST(DeleteDirectoryChild, GivesUpWithTheMessageAndEndsTheProcess)
         if (c.setup == HELD_FILE) {
             EXPECT_EQ(d.text, L"当前held.bin被占用\n请关闭后重新安装") << c.what;
             EXPECT_TRUE(d.ownerless) << c.what;
+            EXPECT_EQ(d.caption, defaultCaption) << c.what << ": the box has a caption of its own";
+            EXPECT_EQ(d.buttons, std::vector<int>{IDOK}) << c.what;
             EXPECT_EQ(d.topmost, c.topmost) << c.what;
+            if (c.topmost >= 0) {  // the stand-in's place and size as the child made it
+                const RECT& r = d.instRect;
+                EXPECT_TRUE(r.left == 10 && r.top == 10 && r.right == 210 && r.bottom == 110)
+                    << c.what << ": moved or resized to " << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+            }
             EXPECT_TRUE(Exists(held));
             EXPECT_FALSE(Exists(folder + L"\\free.txt")) << c.what;
         }

@@ -98,7 +98,7 @@ TEST_F(FileExports, CopyFolderToCopiesTreesDeeperThanTheClassicLimit)
     for (const auto& f : DeepTreeFiles()) EXPECT_EQ(ReadFile(dst + L"\\" + f), std::string(f.begin(), f.end()));
 }
 
-TEST_F(FileExports, CopyFileToOverwritesAndKeeps1203CharactersOfTheTarget)
+TEST_F(FileExports, CopyFileToOverwritesAndCutsSourceAndTarget)
 {
     CScratch dir(L"copyfile");
     ASSERT_TRUE(WriteFile(dir / L"a.txt", "new content"));
@@ -115,6 +115,17 @@ TEST_F(FileExports, CopyFileToOverwritesAndKeeps1203CharactersOfTheTarget)
     CallWith(CopyFileTo, {dir / L"a.txt", target + L"_cut_away"});
     EXPECT_EQ(ReadFile(target), "new content");
     EXPECT_FALSE(Exists(target + L"_cut_away"));
+
+    // The source keeps 1023 characters: the file named by the cut text is the one copied.
+    std::wstring sourceFolder = dir.Path();
+    while (sourceFolder.size() < 950) sourceFolder += L"\\" + std::wstring(50, L'g');
+    MakeDirs(sourceFolder);
+    std::wstring source = sourceFolder + L"\\" + std::wstring(PATH_ARG_SIZE - 2 - sourceFolder.size(), L's');
+    ASSERT_EQ(source.size(), PATH_ARG_SIZE - 1);
+    ASSERT_TRUE(WriteFile(source, "cut source"));
+    ASSERT_TRUE(WriteFile(source + L"_cut_away", "whole source"));
+    CallWith(CopyFileTo, {source + L"_cut_away", dir / L"c.txt"});
+    EXPECT_EQ(ReadFile(dir / L"c.txt"), "cut source");
 }
 
 TEST_F(FileExports, RenameFileUsesTheLastDotOfThePathAndRegistersTheDeletion)
