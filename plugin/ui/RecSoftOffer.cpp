@@ -27,10 +27,6 @@ void CInputSetting::FillRecSoftOptions()
         if (!pOption) continue;
         if (info.SoftName == DELUXE_EDITION_NAME) {
             pOption->SetAttribute(L"textcolor", L"#00FF0000");
-            // The colour is meant as plain red; our toolkit draws an alpha of
-            // 00 invisible, so it is made opaque here until the toolkit reads
-            // text colours that way itself.
-            if ((pOption->GetTextColor() >> 24) == 0) pOption->SetAttribute(L"textcolor", L"#FFFF0000");
         }
         pOption->SetText(L"安装" + info.SoftName);
         pOption->SetVisible(true);

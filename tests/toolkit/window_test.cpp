@@ -491,6 +491,8 @@ TEST_F(WindowTest, AttributesSetAtRunTimeUseSkinSyntax) {
         {L"width", L"100", {20, 30, 120, 50}, true, L"安装向导", 0xFFFFFFFF, 0},
         {L"textcolor", L"#FF383838", {20, 30, 120, 50}, true, L"安装向导", 0xFF383838, 0},
         {L"textcolor", L"grey", {20, 30, 120, 50}, true, L"安装向导", 0xFF383838, 0},
+        {L"textcolor", L"#00FF0000", {20, 30, 120, 50}, true, L"安装向导", 0xFFFF0000, 0},  // text is never see-through
+        {L"textcolor", L"#FF383838", {20, 30, 120, 50}, true, L"安装向导", 0xFF383838, 0},
         {L"font", L"1", {20, 30, 120, 50}, true, L"安装向导", 0xFF383838, 1},
         {L"font", L"-1", {20, 30, 120, 50}, true, L"安装向导", 0xFF383838, 1},
         {L"text", L"新文字", {20, 30, 120, 50}, true, L"新文字", 0xFF383838, 1},

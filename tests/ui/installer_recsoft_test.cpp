@@ -118,7 +118,7 @@ TEST_F(InstallerRecSoftTest, OfferLabelsBothOptionsTickedAndColoursTheDeluxeEdit
         EXPECT_EQ(second.text, L"安装Velk输入法豪华版");
         EXPECT_TRUE(first.selected && second.selected);
         EXPECT_EQ(first.textColor, 0xFF383838u);  // the skin's
-        EXPECT_EQ(second.textColor & 0x00FFFFFFu, 0x00FF0000u);  // red
+        EXPECT_EQ(second.textColor, 0xFFFF0000u);  // red, and drawn opaque
         EXPECT_NE(second.textColor >> 24, 0u);                   // and drawn
         Snap(h, L"installer_start_recsoft");
         ClickControl(h, L"btnClosePageStart");

@@ -7,6 +7,10 @@
 namespace toolkit {
 
 namespace {
+uint32_t OpaqueText(uint32_t color) { return (color >> 24) == 0 ? color | 0xFF000000u : color; }
+}  // namespace
+
+namespace {
 bool Intersects(const RECT& a, const RECT& b) {
     RECT r;
     return IntersectRect(&r, &a, &b) != FALSE;
@@ -110,8 +114,9 @@ void CControl::SetAttribute(const std::wstring& name, const std::wstring& value)
     else if (name == L"enabled") { if (ParseBool(value, b)) SetEnabled(b); }
     else if (name == L"bkimage") SetBkImage(value);
     else if (name == L"bkcolor") { if (ParseColor(value, color)) { m_dwBkColor = color; Invalidate(); } }
-    else if (name == L"textcolor") { if (ParseColor(value, color)) { m_dwTextColor = color; Invalidate(); } }
-    else if (name == L"disabledtextcolor") { if (ParseColor(value, color)) { m_dwDisabledTextColor = color; Invalidate(); } }
+    // Text is never drawn see-through: skin authors write "#00FF0000" for plain red.
+    else if (name == L"textcolor") { if (ParseColor(value, color)) { m_dwTextColor = OpaqueText(color); Invalidate(); } }
+    else if (name == L"disabledtextcolor") { if (ParseColor(value, color)) { m_dwDisabledTextColor = OpaqueText(color); Invalidate(); } }
     else if (name == L"font") { if (ParseInt(value, v) && v >= 0) SetFont(static_cast<int>(v)); }
     else if (name == L"align") { TextAlign a; if (ParseAlign(value, a)) { m_align = a; Invalidate(); } }
     else if (name == L"textpadding") { if (ParseRect(value, rc)) { m_rcTextPadding = rc; Invalidate(); } }
