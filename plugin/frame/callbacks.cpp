@@ -1,7 +1,14 @@
 #include "frame.h"
+#include <atomic>
 
 IWorkerWindow* g_pInstWnd = nullptr;
 IWorkerWindow* g_pUninstWnd = nullptr;
+
+namespace {
+std::atomic<HWND> s_hInstWnd{nullptr};
+}
+void PublishInstallerWindowHandle(HWND hwnd) { s_hInstWnd.store(hwnd); }
+HWND InstallerWindowHandle() { return s_hInstWnd.load(); }
 
 int g_nOnSetupFunc = 0;
 int g_nOnSetupPostFunc = 0;

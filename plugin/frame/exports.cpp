@@ -23,9 +23,7 @@ NSIS_EXPORT GetSrcSoftID(NSIS_PARAMS) { PushStringW(L"12"); }
 
 NSIS_EXPORT GetCallbackWnd(NSIS_PARAMS)
 {
-    IWorkerWindow* wnd = g_pInstWnd;
-    HWND hwnd = wnd ? wnd->GetWorkerHwnd() : nullptr;
-    PushNumber(int(reinterpret_cast<INT_PTR>(hwnd)));
+    PushNumber(int(reinterpret_cast<INT_PTR>(InstallerWindowHandle())));
 }
 
 NSIS_EXPORT GetCallbackMsg(NSIS_PARAMS) { PushStringW(L"2026"); }

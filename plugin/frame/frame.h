@@ -35,6 +35,11 @@ protected:
 extern IWorkerWindow* g_pInstWnd;
 extern IWorkerWindow* g_pUninstWnd;
 
+// The open installer window's native handle, published by the window itself.
+// Other threads read this instead of the object, which may be going away.
+void PublishInstallerWindowHandle(HWND hwnd);
+HWND InstallerWindowHandle();
+
 // Registered script functions: the host's code position plus one, 0 when unset.
 extern int g_nOnSetupFunc;
 extern int g_nOnSetupPostFunc;

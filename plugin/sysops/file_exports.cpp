@@ -18,8 +18,7 @@ namespace {
 // The installer window must leave the topmost band, or it would hide the message.
 void LowerInstallerWindow()
 {
-    IWorkerWindow* wnd = g_pInstWnd;
-    HWND hwnd = wnd ? wnd->GetWorkerHwnd() : nullptr;
+    HWND hwnd = InstallerWindowHandle();
     if (hwnd && IsWindowVisible(hwnd))
         SetWindowPos(hwnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }

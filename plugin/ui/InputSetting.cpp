@@ -81,6 +81,7 @@ void CInputSetting::InitWindow()
     // From here on the window is visible and SetProgress / InstallFinish can
     // reach it.
     s_hOpenWindow.store(m_hWnd);
+    PublishInstallerWindowHandle(m_hWnd);
     m_iInstState = INST_STATE_START;
     ShowInstPage();
     SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -316,6 +317,7 @@ void RunInstallerWindow(const std::wstring& strProductDir)
         pWindow->SetLoopRunning(false);
     }
     s_hOpenWindow.store(nullptr);
+    PublishInstallerWindowHandle(nullptr);
     if (HWND h = pWindow->GetHWND()) DestroyWindow(h);
     s_pOpenWindow = nullptr;
     g_pInstWnd = nullptr;

@@ -144,9 +144,11 @@ TEST(Callbacks, GetCallbackWndPushesTheOpenWindowsHandle)
 {
     CNsisHostStandIn host;
     host.Call(Init);
-    CFakeWindow wnd(reinterpret_cast<HWND>(0x2A2));
-    g_pInstWnd = &wnd;
+    // The window publishes its handle; the export never reads the object.
+    PublishInstallerWindowHandle(reinterpret_cast<HWND>(0x2A2));
     host.Call(GetCallbackWnd);
-    g_pInstWnd = nullptr;
+    PublishInstallerWindowHandle(nullptr);
     EXPECT_EQ(host.PopOr(), L"674");
+    host.Call(GetCallbackWnd);
+    EXPECT_EQ(host.PopOr(), L"0");
 }

@@ -60,13 +60,17 @@ int DeleteDirMode(int argc, wchar_t** argv)
         if (window == L"visible") ShowWindow(hwnd, SW_SHOWNOACTIVATE);
     }
     CInstallerStandIn standIn(hwnd);
-    if (hwnd) g_pInstWnd = &standIn;
+    if (hwnd) {
+        g_pInstWnd = &standIn;
+        PublishInstallerWindowHandle(hwnd);
+    }
 
     CNsisHostStandIn host;
     host.Call(Init);
     host.Push(folder);
     host.Call(DeleteDirectory);
     g_pInstWnd = nullptr;
+    PublishInstallerWindowHandle(nullptr);
     if (hHeld != INVALID_HANDLE_VALUE) CloseHandle(hHeld);
     return 3;
 }
