@@ -119,7 +119,7 @@ struct CDialogSeen {
     std::wstring text, caption;
     std::vector<int> buttons;  // control ids of the visible buttons
     bool ownerless = false;
-    int topmost = -1;  // of the installer stand-in while the message shows; -1: no window
+    int topmost = -1;        // of the installer window while the message shows; -1: no window
     RECT instRect{};   // of the installer stand-in while the message shows
 };
 
@@ -175,8 +175,10 @@ std::wstring DefaultCaption()
     return caption;
 }
 
+bool IsTopmost(HWND h) { return (GetWindowLongW(h, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
+
 // Waits for the child to end, answering its message box (once) on the way.
-CDialogSeen RunToTheEnd(CChild& child)
+CDialogSeen RunToTheEnd(CChild& child, const wchar_t* installerClass = INST_STANDIN_CLASS)
 {
     CDialogSeen d;
     for (int i = 0; i < 300 && child.Running(); ++i) {
@@ -191,9 +193,9 @@ CDialogSeen RunToTheEnd(CChild& child)
             d.caption = caption;
             EnumChildWindows(box, CollectButton, reinterpret_cast<LPARAM>(&d.buttons));
             d.ownerless = GetWindow(box, GW_OWNER) == nullptr;
-            HWND inst = FindWindowW(INST_STANDIN_CLASS, nullptr);
+            HWND inst = FindWindowW(installerClass, nullptr);
             if (inst) {
-                d.topmost = (GetWindowLongW(inst, GWL_EXSTYLE) & WS_EX_TOPMOST) ? 1 : 0;
+                d.topmost = IsTopmost(inst) ? 1 : 0;
                 GetWindowRect(inst, &d.instRect);
             }
             PostMessageW(box, WM_COMMAND, IDOK, 0);
@@ -251,4 +253,23 @@ TEST(DeleteDirectoryChild, GivesUpWithTheMessageAndEndsTheProcess)
         }
         if (c.setup == EMPTY_SUBFOLDERS) { EXPECT_TRUE(IsDir(folder + L"\\a\\b")); }
     }
+}
+
+TEST(DeleteDirectoryChild, FromTheInstallFunctionOfTheInstallerWindow)
+{
+    CScratch dir(L"deletedir_installer");
+    std::wstring folder = dir / L"product", held = folder + L"\\bin\\held.ime";
+    ASSERT_TRUE(WriteFile(held, "busy"));
+    std::wstring marker = dir / L"exit_handlers_ran";
+    CChild child;
+    ASSERT_TRUE(child.Start(HelperExe(), L"deletedir-installer \"" + folder + L"\" \"" + held + L"\" \"" + marker + L"\""));
+    CDialogSeen d = RunToTheEnd(child, L"VelkImeInst");
+    ASSERT_FALSE(child.Running()) << "still running";
+    EXPECT_EQ(child.ExitCode(), 0u);
+    EXPECT_TRUE(Exists(marker)) << "exit handlers did not run";
+    ASSERT_TRUE(d.seen) << "no message";
+    EXPECT_EQ(d.text, L"当前held.ime被占用\n请关闭后重新安装");
+    EXPECT_EQ(d.topmost, 0) << "the installer window stayed in the topmost band";
+    // Whether it leaves that band is shown by the stand-in cases above: Wine
+    // never puts this window, which owns the popups of its text fields, there.
 }

@@ -3,17 +3,25 @@
 //   sysops_child.exe deletedir <folder> <none|visible|hidden> <held file or -> <exit marker>
 //       holds the file open without delete sharing, shows a topmost stand-in of the
 //       installer window, calls DeleteDirectory; exits 3 if it returns.
+//   sysops_child.exe deletedir-installer <folder> <held file> <exit marker>
+//       the same from the install function of the real installer window, started
+//       by a click on its install button; exits 3 if ShowInstall returns.
 #include <windows.h>
 #include <shellapi.h>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include "plugin/frame/frame.h"
 #include "support/nsis_host_standin.h"
+#include "support/window_driver.h"
+#include "toolkit/toolkit.h"
 
 extern "C" {
 void __cdecl Init(NSIS_PARAMS);
 void __cdecl DeleteDirectory(NSIS_PARAMS);
+void __cdecl OnSetup(NSIS_PARAMS);
+void __cdecl ShowInstall(NSIS_PARAMS);
 }
 
 namespace {
@@ -74,6 +82,37 @@ int DeleteDirMode(int argc, wchar_t** argv)
     if (hHeld != INVALID_HANDLE_VALUE) CloseHandle(hHeld);
     return 3;
 }
+
+// DeleteDirectory on the worker thread while the window's thread runs its loop.
+int DeleteDirInstallerMode(int argc, wchar_t** argv)
+{
+    if (argc < 5) return 2;
+    std::wstring folder = argv[2], held = argv[3];
+    g_strExitMarker = argv[4];
+    atexit(WriteExitMarker);
+    HANDLE hHeld = CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (hHeld == INVALID_HANDLE_VALUE) return 4;
+
+    toolkit::SetResourceInstance(GetModuleHandleW(nullptr));
+    g_hModule = GetModuleHandleW(nullptr);
+    CNsisHostStandIn host;
+    host.Call(Init);
+    host.Push(std::to_wstring(host.AddFunction([&] {
+        host.Push(folder);
+        host.Call(DeleteDirectory);
+    })));
+    host.Call(OnSetup);
+    host.Push(L"VelkIme");
+    std::thread driver([] {
+        HWND h = qxtest::FindToolkitWindow(L"VelkImeInst", 8000);
+        if (h && qxtest::WaitFor([&] { return qxtest::ReadControl(h, L"btnInstallNow").shown; }))
+            qxtest::ClickControl(h, L"btnInstallNow");
+    });
+    host.Call(ShowInstall);
+    driver.join();
+    CloseHandle(hHeld);
+    return 3;
+}
 }
 
 int main()
@@ -81,6 +120,7 @@ int main()
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     if (argv && argc >= 2 && std::wstring(argv[1]) == L"deletedir") return DeleteDirMode(argc, argv);
+    if (argv && argc >= 2 && std::wstring(argv[1]) == L"deletedir-installer") return DeleteDirInstallerMode(argc, argv);
     Sleep(30000);
     return 7;
 }
