@@ -27,11 +27,10 @@ void LowerInstallerWindow()
 NSIS_EXPORT DeleteFileFromSystemx64(NSIS_PARAMS)
 {
     ExportGuard([] {
-        DisableRedirection();
+        CRedirectionOff redirectionOff;
         std::wstring path = SystemFolder() + L"\\" + IME_FILE_NAME;
         DeleteFileW(path.c_str());
         SetAsideFile(path.c_str());
-        RevertRedirection();
     });
 }
 
@@ -39,7 +38,7 @@ NSIS_EXPORT MoveFileToSystemx64(NSIS_PARAMS)
 {
     ExportGuard([] {
         std::wstring source = PopText(PATH_ARG_SIZE);
-        DisableRedirection();
+        CRedirectionOff redirectionOff;
         std::wstring system = SystemFolder();
         for (const wchar_t* name : {IME_FILE_NAME, CURL_FILE_NAME}) {
             std::wstring target = system + L"\\" + name;
@@ -47,7 +46,6 @@ NSIS_EXPORT MoveFileToSystemx64(NSIS_PARAMS)
             // The source is joined in full: a cut name could copy some other file.
             CopyFileW(FsPath(source + L"\\" + name).c_str(), target.c_str(), FALSE);
         }
-        RevertRedirection();
     });
 }
 

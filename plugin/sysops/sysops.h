@@ -22,6 +22,16 @@ extern const wchar_t DATA_FOLDER[];         // ends with a backslash
 void DisableRedirection();
 void RevertRedirection();
 
+// Redirection off for one scope, back on however the scope is left: a thread
+// that went on with it off would reach the wrong system folder.
+class CRedirectionOff {
+public:
+    CRedirectionOff() { DisableRedirection(); }
+    ~CRedirectionOff() { RevertRedirection(); }
+    CRedirectionOff(const CRedirectionOff&) = delete;
+    CRedirectionOff& operator=(const CRedirectionOff&) = delete;
+};
+
 // The system folder as the caller currently sees it (native while redirection is off).
 std::wstring SystemFolder();
 
