@@ -93,14 +93,22 @@ void CreateShellLink(const std::wstring& link, const std::wstring& target)
     file->Save(link.c_str(), FALSE);
 }
 
+namespace {
+// parent joined with part, or empty when the whole path does not fit: a cut
+// path names some other file or folder (the group folder, even).
+std::wstring JoinWhole(const std::wstring& parent, const wchar_t* part)
+{
+    if (parent.empty()) return parent;
+    std::wstring path = parent;
+    AppendPath(path, part, 0);
+    return path.size() < LINK_PATH_SIZE ? path : std::wstring();
+}
+}
+
 std::wstring StartMenuProductFolder()
 {
-    std::wstring folder = ShellFolder(CSIDL_COMMON_PROGRAMS);
     // Without the Programs folder the names below would land in the current folder.
-    if (folder.empty()) return folder;
-    AppendPath(folder, LINK_GROUP_FOLDER, LINK_PATH_SIZE);
-    AppendPath(folder, LINK_PRODUCT_FOLDER, LINK_PATH_SIZE);
-    return folder;
+    return JoinWhole(JoinWhole(ShellFolder(CSIDL_COMMON_PROGRAMS), LINK_GROUP_FOLDER), LINK_PRODUCT_FOLDER);
 }
 
 void CreateStartMenuLinks(const std::wstring& uninstallTarget, const std::wstring& productDir, LinkLog log)
@@ -108,22 +116,23 @@ void CreateStartMenuLinks(const std::wstring& uninstallTarget, const std::wstrin
     std::wstring programs = ShellFolder(CSIDL_COMMON_PROGRAMS);
     if (programs.empty()) return;
 
+    const std::wstring group = JoinWhole(programs, LINK_GROUP_FOLDER);
+    const std::wstring product = JoinWhole(group, LINK_PRODUCT_FOLDER);
+    if (!group.empty()) CreateDirectoryW(group.c_str(), nullptr);
+    if (!product.empty()) CreateDirectoryW(product.c_str(), nullptr);
+    // A shortcut whose path does not fit is not made; its full name is logged.
     std::wstring link = programs;
-    AppendPath(link, LINK_GROUP_FOLDER, LINK_PATH_SIZE);
-    CreateDirectoryW(link.c_str(), nullptr);
-    AppendPath(link, LINK_PRODUCT_FOLDER, LINK_PATH_SIZE);
-    CreateDirectoryW(link.c_str(), nullptr);
-    AppendPath(link, UNINSTALL_LINK_NAME, LINK_PATH_SIZE);
+    for (const wchar_t* part : {LINK_GROUP_FOLDER, LINK_PRODUCT_FOLDER, UNINSTALL_LINK_NAME})
+        AppendPath(link, part, 0);
     if (log == LinkLog::TARGET_AND_LINK) LogLines({&uninstallTarget, &link});
     else LogLines({&link});
-    CreateShellLink(link, uninstallTarget);
+    if (const std::wstring whole = JoinWhole(product, UNINSTALL_LINK_NAME); !whole.empty())
+        CreateShellLink(whole, uninstallTarget);
 
     std::wstring settings = SettingsTarget(productDir);
     LogLines({&settings});
-    link = programs;
-    for (const wchar_t* part : {LINK_GROUP_FOLDER, LINK_PRODUCT_FOLDER, SETTINGS_LINK_NAME})
-        AppendPath(link, part, LINK_PATH_SIZE);
-    CreateShellLink(link, settings);
+    if (const std::wstring whole = JoinWhole(product, SETTINGS_LINK_NAME); !whole.empty())
+        CreateShellLink(whole, settings);
 }
 
 bool DeleteFolderSilently(const std::wstring& path)

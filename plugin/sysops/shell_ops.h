@@ -26,7 +26,7 @@ extern const wchar_t NOT_ADMIN_TEXT[];
 extern const wchar_t NOT_ADMIN_CAPTION[];
 
 // Appends part with one backslash between (leading backslashes of part are
-// dropped), keeping at most size - 1 characters.
+// dropped), keeping at most size - 1 characters (a size of 0 keeps all).
 void AppendPath(std::wstring& path, const std::wstring& part, size_t size);
 
 // A shell folder by CSIDL, created when missing; empty when the lookup fails.
@@ -38,12 +38,14 @@ std::wstring LinkWorkingFolder(const std::wstring& target);
 // Writes a shortcut: target, its folder as working folder, the target's own icon.
 void CreateShellLink(const std::wstring& link, const std::wstring& target);
 
-// Both shortcuts of the product. The installer window's form logs the link
+// Both shortcuts of the product; one whose path does not fit in
+// LINK_PATH_SIZE is not made. The installer window's form logs the link
 // path only; the silent form logs the uninstall target before it.
 enum class LinkLog { LINK_ONLY, TARGET_AND_LINK };
 void CreateStartMenuLinks(const std::wstring& uninstallTarget, const std::wstring& productDir, LinkLog log);
 
-// The product's folder in the all-users Programs folder; empty when that is unknown.
+// The product's folder in the all-users Programs folder; empty when that is
+// unknown or the path does not fit in LINK_PATH_SIZE (it is never cut).
 std::wstring StartMenuProductFolder();
 
 // Removes a folder tree without asking and without the recycle bin.
