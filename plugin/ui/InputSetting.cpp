@@ -205,8 +205,11 @@ void CInputSetting::StartInstall()
     m_iInstState = INST_STATE_INSTALLING;
     ShowInstPage();
     // Published before the thread exists, so the thread sees it complete.
-    s_pSession.store(SnapshotSession());
-    HANDLE h = CreateThread(nullptr, 0, InstallThreadProc, static_cast<IWorkerWindow*>(this), 0, nullptr);
+    // The thread gets the session, not this window: a late-starting thread
+    // must not read an object that the user may already have closed.
+    CInstallSession* pSession = SnapshotSession();
+    s_pSession.store(pSession);
+    HANDLE h = CreateThread(nullptr, 0, InstallThreadProc, static_cast<IWorkerWindow*>(pSession), 0, nullptr);
     if (m_hInstThread) CloseHandle(m_hInstThread);
     m_hInstThread = h;
 }

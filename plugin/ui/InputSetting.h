@@ -31,8 +31,10 @@ extern const wchar_t LICENSE_URL[];
 // window's thread when the install starts (the start page is hidden from then
 // on, so nothing in it changes) and never freed: the script's post-install
 // function may still call in after the user has left the window and the
-// window object is gone.
-struct CInstallSession {
+// window object is gone. It is also what the worker thread is started with, so
+// the thread takes the handle from here and never from the window object.
+struct CInstallSession : IWorkerWindow {
+    HWND GetWorkerHwnd() const override { return m_hWnd; }
     HWND m_hWnd = nullptr;
     std::wstring m_strProductDir;  // the window's, for code on the worker thread
     std::wstring m_strInstDir;

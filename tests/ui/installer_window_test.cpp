@@ -451,6 +451,40 @@ TEST_F(InstallerWindowTest, PostInstallCallsAfterTheWindowIsGone)
     EXPECT_EQ(progressDepth, L"0");  // SetProgress took its argument
 }
 
+// The worker thread is started with the install's session, which lives on
+// after the window object is freed: a thread that only gets going then still
+// finds the window's handle and hands it to the host, as the real start does.
+TEST_F(InstallerWindowTest, WorkerThreadArgumentOutlivesTheWindow)
+{
+    std::atomic<int> nSetupRuns{0}, nPostRuns{0};
+    RegisterSetup(host, [&] { ++nSetupRuns; host.Call(InstallFinish); });
+    RegisterSetupPost(host, [&] { ++nPostRuns; });
+    HWND shown = nullptr;
+    RunInstaller(host, L"VelkIme", [&](HWND h) {
+        ASSERT_TRUE(h);
+        shown = h;
+        ClickControl(h, L"btnInstallNow");
+        EXPECT_TRUE(WaitFor([&] { return OnFinishPage(h); }));
+        ClickControl(h, L"btnInstallFinish");
+        EXPECT_TRUE(WaitGone(INSTALLER_CLASS));
+    });
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(g_pInstWnd, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return nPostRuns.load() == 1; }));
+    CInstallSession* session = CurrentInstallSession();
+    ASSERT_NE(session, nullptr);
+    const size_t nBefore = host.Runs().size();
+    // A second, late start of the same thread routine with the same argument.
+    std::thread late([session] { InstallThreadProc(static_cast<IWorkerWindow*>(session)); });
+    late.join();
+    std::vector<CNsisHostStandIn::Run> runs = host.Runs();
+    ASSERT_EQ(runs.size(), nBefore + 2);
+    EXPECT_EQ(runs[nBefore].hwnd, shown);
+    EXPECT_EQ(runs[nBefore + 1].hwnd, shown);
+    EXPECT_EQ(nSetupRuns.load(), 2);
+    EXPECT_EQ(nPostRuns.load(), 2);
+}
+
 // On the start page Space does not press the focused install button, and
 // neither Esc nor Alt+F4 closes the window; the minimise button works.
 TEST_F(InstallerWindowTest, StartPageKeysAndMinimise)
