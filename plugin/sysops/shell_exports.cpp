@@ -70,7 +70,9 @@ NSIS_EXPORT SaveVipNum(NSIS_PARAMS)
         // The folder is left to the product's own installation: not created here.
         std::wstring ini = ShellFolder(CSIDL_COMMON_APPDATA);
         for (const wchar_t* part : {L"VelkIme", L"VelkImeWubi", L"user", L"default.ini"})
-            AppendPath(ini, part, JOINED_PATH_SIZE);
+            AppendPath(ini, part, 0);
+        // Whole or not at all: a cut path would write some other file.
+        if (ini.size() >= JOINED_PATH_SIZE) return;
         WritePrivateProfileStringW(L"vipinfo", L"vipid", id->c_str(), ini.c_str());
     });
 }

@@ -96,6 +96,41 @@ TEST(SaveVipNum, StoresTheIdentifierOfTheSetupProgramsName)
     RemoveTree(Env(L"ProgramData") + L"\\VelkIme");
 }
 
+TEST(SaveVipNum, AnIniPathThatDoesNotFitIsNotCutToAnotherFile)
+{
+    // <data>\VelkIme\VelkImeWubi\user\default.ini: 259 characters fit; with
+    // 260, cut to 259, it would name "default.in".
+    struct Case { const char* what; size_t iniLength; std::vector<std::wstring> written; };
+    const Case cases[] = {
+        {"the longest path that fits", JOINED_PATH_SIZE - 1, {L"default.ini"}},
+        {"one character more", JOINED_PATH_SIZE, {}},
+    };
+    const std::wstring dir = L"C:\\vipcase";
+    RemoveTree(dir);
+    MakeDirs(dir);
+    const std::wstring exe = dir + L"\\setup_777.exe";
+    ASSERT_TRUE(CopyFileW(ChildExe().c_str(), exe.c_str(), FALSE)) << GetLastError();
+    for (const auto& c : cases) {
+        CLongShellFolder data(L"Common AppData", c.iniLength - 37);
+        const std::wstring user = data.Path() + L"\\VelkIme\\VelkImeWubi\\user";
+        MakeDirs(user);
+        ASSERT_TRUE(IsDir(user)) << c.what;
+        CChild child;
+        ASSERT_TRUE(child.Start(exe, L"savevip")) << c.what;
+        ASSERT_TRUE(child.Wait(10000)) << c.what;
+        EXPECT_EQ(child.ExitCode(), 0u) << c.what;
+        std::vector<std::wstring> written;
+        ListTree(user, L"", written);
+        EXPECT_EQ(written, c.written) << c.what;
+        if (!c.written.empty()) {
+            wchar_t id[16] = L"";
+            GetPrivateProfileStringW(L"vipinfo", L"vipid", L"", id, 16, (user + L"\\default.ini").c_str());
+            EXPECT_STREQ(id, L"777") << c.what;
+        }
+    }
+    RemoveTree(dir);
+}
+
 namespace {
 struct CBoxSeen {
     bool seen = false;

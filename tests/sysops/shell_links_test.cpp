@@ -2,7 +2,6 @@
 // the shell-link object, logged to the debugger output, and removed again.
 #include <gtest/gtest.h>
 #include <windows.h>
-#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -193,58 +192,12 @@ TEST_F(StartMenuLinks, DeleteLeavesAnEmptyGroupFolder)
 
 // ---- a Programs folder so long that the product's paths do not fit ---------
 
-namespace {
-const wchar_t SHELL_FOLDERS_KEY[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\";
-
-// The all-users Programs folder moved to a folder of exactly the given length
-// for the lifetime of the object; the shell's registry values come back after.
-class CLongCommonPrograms {
-public:
-    explicit CLongCommonPrograms(size_t length)
-    {
-        m_path = L"C:\\lp";
-        while (length - m_path.size() > 60) m_path += L"\\" + std::wstring(50, L'p');
-        m_path += L"\\" + std::wstring(length - m_path.size() - 1, L'q');
-        MakeDirs(m_path);
-        for (Saved& s : m_saved) {
-            std::wstring key = std::wstring(SHELL_FOLDERS_KEY) + s.key;
-            DWORD type = 0, cb = sizeof(s.value);
-            s.present = RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), L"Common Programs", RRF_RT_ANY | RRF_NOEXPAND,
-                                     &type, s.value, &cb) == ERROR_SUCCESS;
-            s.type = type;
-            s.cb = cb;
-            RegSetKeyValueW(HKEY_LOCAL_MACHINE, key.c_str(), L"Common Programs", REG_SZ, m_path.c_str(),
-                            DWORD((m_path.size() + 1) * sizeof(wchar_t)));
-        }
-    }
-    ~CLongCommonPrograms()
-    {
-        for (const Saved& s : m_saved) {
-            std::wstring key = std::wstring(SHELL_FOLDERS_KEY) + s.key;
-            if (s.present) RegSetKeyValueW(HKEY_LOCAL_MACHINE, key.c_str(), L"Common Programs", s.type, s.value, s.cb);
-            else RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, key.c_str(), L"Common Programs");
-        }
-        RemoveTree(L"C:\\lp");
-    }
-    const std::wstring& Path() const { return m_path; }
-private:
-    struct Saved {
-        const wchar_t* key;
-        bool present = false;
-        DWORD type = 0, cb = 0;
-        BYTE value[2048] = {};
-    };
-    std::wstring m_path;
-    Saved m_saved[2] = {{L"User Shell Folders"}, {L"Shell Folders"}};
-};
-}
-
 TEST_F(StartMenuLinks, TooLongAProductFolderIsNeverCutToTheGroupFolder)
 {
     // The product folder's path cut to 259 characters would be exactly
     // <Programs>\Velk软件, which stays even when empty and may hold other
     // products' shortcuts.
-    CLongCommonPrograms programs(DELETE_PATH_MAX - 7);
+    CLongShellFolder programs(L"Common Programs", DELETE_PATH_MAX - 7);
     ASSERT_EQ(ShellFolder(CSIDL_COMMON_PROGRAMS), programs.Path());
     const std::wstring group = programs.Path() + L"\\Velk软件";
     ASSERT_EQ(group.size(), DELETE_PATH_MAX);
@@ -267,7 +220,7 @@ TEST_F(StartMenuLinks, ShortcutWhosePathDoesNotFitIsNotMadeUnderACutName)
 {
     // The product folder fits (249 characters), so does the settings
     // shortcut; the uninstall shortcut (267) does not.
-    CLongCommonPrograms programs(230);
+    CLongShellFolder programs(L"Common Programs", 230);
     ASSERT_EQ(ShellFolder(CSIDL_COMMON_PROGRAMS), programs.Path());
     const std::wstring product = programs.Path() + L"\\Velk软件\\Velk极速五笔输入法";
     Silent(L"C:\\x", L"1");

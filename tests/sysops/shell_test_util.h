@@ -7,6 +7,7 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 #include <string>
+#include "test_util.h"
 
 namespace shell_test {
 
@@ -87,5 +88,51 @@ inline bool SameFolder(const std::wstring& a, const std::wstring& b)
 {
     return CompareStringOrdinal(a.c_str(), int(a.size()), b.c_str(), int(b.size()), TRUE) == CSTR_EQUAL;
 }
+
+inline const wchar_t SHELL_FOLDERS_KEY[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\";
+
+// A machine-wide shell folder ("Common Programs", "Common AppData") moved to
+// a folder of exactly the given length for the lifetime of the object; the
+// shell's registry values come back after.
+class CLongShellFolder {
+public:
+    CLongShellFolder(const wchar_t* value, size_t length) : m_value(value)
+    {
+        m_path = L"C:\\lp";
+        while (length - m_path.size() > 60) m_path += L"\\" + std::wstring(50, L'p');
+        m_path += L"\\" + std::wstring(length - m_path.size() - 1, L'q');
+        sysops_test::MakeDirs(m_path);
+        for (Saved& s : m_saved) {
+            std::wstring key = std::wstring(SHELL_FOLDERS_KEY) + s.key;
+            DWORD type = 0, cb = sizeof(s.value);
+            s.present = RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), m_value, RRF_RT_ANY | RRF_NOEXPAND,
+                                     &type, s.value, &cb) == ERROR_SUCCESS;
+            s.type = type;
+            s.cb = cb;
+            RegSetKeyValueW(HKEY_LOCAL_MACHINE, key.c_str(), m_value, REG_SZ, m_path.c_str(),
+                            DWORD((m_path.size() + 1) * sizeof(wchar_t)));
+        }
+    }
+    ~CLongShellFolder()
+    {
+        for (const Saved& s : m_saved) {
+            std::wstring key = std::wstring(SHELL_FOLDERS_KEY) + s.key;
+            if (s.present) RegSetKeyValueW(HKEY_LOCAL_MACHINE, key.c_str(), m_value, s.type, s.value, s.cb);
+            else RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, key.c_str(), m_value);
+        }
+        sysops_test::RemoveTree(L"C:\\lp");
+    }
+    const std::wstring& Path() const { return m_path; }
+private:
+    struct Saved {
+        const wchar_t* key;
+        bool present = false;
+        DWORD type = 0, cb = 0;
+        BYTE value[2048] = {};
+    };
+    const wchar_t* m_value;
+    std::wstring m_path;
+    Saved m_saved[2] = {{L"User Shell Folders"}, {L"Shell Folders"}};
+};
 
 }  // namespace shell_test
