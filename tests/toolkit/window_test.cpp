@@ -623,3 +623,33 @@ TEST(WindowBuild, HostileSkinsBuildWithoutHarm) {
         DestroyWindow(hwnd);
     }
 }
+
+namespace {
+// A window whose handler fails on one message.
+class CThrowingWnd : public toolkit::CWindowWnd {
+public:
+    static constexpr UINT WM_FAIL = WM_APP + 77;
+protected:
+    LPCWSTR GetWindowClassName() const override { return L"QxThrowingWnd"; }
+    LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override
+    {
+        if (uMsg == WM_FAIL) throw std::bad_alloc();
+        return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
+    }
+};
+}  // namespace
+
+// A failing handler or closure never throws through the system's dispatch.
+TEST(WindowDispatch, FailingHandlersDoNotEndTheProcess) {
+    CThrowingWnd wnd;
+    ASSERT_NE(wnd.Create(nullptr, L"t", WS_POPUP, 0, 0, 0, 10, 10), nullptr);
+    EXPECT_EQ(SendMessageW(wnd.GetHWND(), CThrowingWnd::WM_FAIL, 0, 0), 0);
+    bool after = false;
+    ASSERT_TRUE(toolkit::RunOnWindowThread(wnd.GetHWND(), [] { throw std::bad_alloc(); }));
+    ASSERT_TRUE(toolkit::RunOnWindowThread(wnd.GetHWND(), [&] { after = true; }));
+    MSG msg;
+    for (int i = 0; i < 20 && !after; ++i)
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    EXPECT_TRUE(after);
+    DestroyWindow(wnd.GetHWND());
+}

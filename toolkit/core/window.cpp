@@ -195,7 +195,10 @@ LRESULT CALLBACK CWindowWnd::StaticWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, 
     }
     if (uMsg == RunMessage()) {
         if (std::function<void()>* fn = TakeClosure(hWnd, wParam)) {
-            (*fn)();
+            try {
+                (*fn)();
+            } catch (...) {
+            }
             delete fn;
         }
         return 0;
@@ -211,7 +214,13 @@ LRESULT CALLBACK CWindowWnd::StaticWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, 
         return lRes;
     }
     if (!self) return DefWindowProcW(hWnd, uMsg, wParam, lParam);
-    return self->HandleMessage(uMsg, wParam, lParam);
+    // Nothing may be thrown back through the system's dispatch: a handler
+    // that fails (out of memory, say) leaves the message to the default.
+    try {
+        return self->HandleMessage(uMsg, wParam, lParam);
+    } catch (...) {
+        return DefWindowProcW(hWnd, uMsg, wParam, lParam);
+    }
 }
 
 // ---- CNotifyPump ------------------------------------------------------------
