@@ -54,11 +54,22 @@ CInputSettingUnist* OpenUninstallerWindow()
     return dynamic_cast<CInputSettingUnist*>(g_pUninstWnd);
 }
 
+namespace {
+// The open window, when asked from its own thread, where it cannot go away
+// under the caller.
+CInputSettingUnist* OwnThreadWindow()
+{
+    HWND h = s_hUninstWnd.load();
+    if (!h || GetWindowThreadProcessId(h, nullptr) != GetCurrentThreadId()) return nullptr;
+    return OpenUninstallerWindow();
+}
+}  // namespace
+
 int UninstallerCheckValue()
 {
     if (const CUninstallSession* s = OpenWindowSession()) return s->m_bDeletePersonalConfig ? 1 : 0;
-    // No uninstall started yet: only the window's own thread can ask.
-    CInputSettingUnist* w = OpenUninstallerWindow();
+    // No uninstall started yet: only the window's own thread may read it.
+    CInputSettingUnist* w = OwnThreadWindow();
     if (!w) return 0;
     return w->IsDeletePersonalConfigSelected() ? 1 : 0;
 }
@@ -70,7 +81,7 @@ bool UninstallerReasons(int& iMask, std::wstring& strText)
         strText = s->m_strReasonText;
         return true;
     }
-    CInputSettingUnist* w = OpenUninstallerWindow();
+    CInputSettingUnist* w = OwnThreadWindow();
     if (!w) return false;
     iMask = w->GetReasonMask();
     strText = w->GetReasonText();
