@@ -6,31 +6,10 @@
 #include <string>
 #include "support/nsis_host_standin.h"
 #include "support/window_driver.h"
+#include "support/child_process.h"
 
 namespace {
-struct CChild {
-    PROCESS_INFORMATION pi{};
-    bool Start(const std::wstring& cmd)
-    {
-        STARTUPINFOW si{};
-        si.cb = sizeof(si);
-        std::wstring line = cmd;
-        return CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi) != 0;
-    }
-    bool Running() const { return pi.hProcess && WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT; }
-    DWORD ExitCode() const
-    {
-        DWORD code = DWORD(-1);
-        GetExitCodeProcess(pi.hProcess, &code);
-        return code;
-    }
-    ~CChild()
-    {
-        if (Running()) TerminateProcess(pi.hProcess, 99);
-        if (pi.hThread) CloseHandle(pi.hThread);
-        if (pi.hProcess) CloseHandle(pi.hProcess);
-    }
-};
+using qxtest::CChild;
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
@@ -72,7 +51,7 @@ TEST(ExampleSetup, InstallThenUninstallThroughTheSkinnedWindows)
     // Install: the start page, one click on 一键安装, then 安装完成.
     {
         CChild child;
-        ASSERT_TRUE(child.Start(L"\"" + setup + L"\""));
+        ASSERT_TRUE(child.Start(setup));
         HWND wnd = qxtest::FindToolkitWindow(L"VelkImeInst", 30000);
         ASSERT_NE(wnd, nullptr) << "installer window did not appear";
         qxtest::Pump(300);
@@ -92,7 +71,7 @@ TEST(ExampleSetup, InstallThenUninstallThroughTheSkinnedWindows)
     // Uninstall in place: 开始卸载, then 完成.
     {
         CChild child;
-        ASSERT_TRUE(child.Start(L"\"" + dir + L"\\Uninstall.exe\" _?=" + dir));
+        ASSERT_TRUE(child.Start(dir + L"\\Uninstall.exe", L"_?=" + dir));
         HWND wnd = qxtest::FindToolkitWindow(L"VelkImeUninst", 30000);
         ASSERT_NE(wnd, nullptr) << "uninstaller window did not appear";
         qxtest::Pump(300);

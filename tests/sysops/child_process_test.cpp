@@ -10,6 +10,7 @@
 #include "plugin/sysops/sysops.h"
 #include "support/nsis_host_standin.h"
 #include "test_util.h"
+#include "support/child_process.h"
 
 using namespace sysops_test;
 
@@ -21,33 +22,7 @@ void __cdecl KillProcessFromName(NSIS_PARAMS);
 namespace {
 std::wstring HelperExe() { return EnvPathForWine("QX_BINARY", L"\\tests\\sysops\\sysops_child.exe"); }
 
-struct CChild {
-    PROCESS_INFORMATION pi{};
-    bool Start(const std::wstring& exe, const std::wstring& args = L"")
-    {
-        STARTUPINFOW si{};
-        si.cb = sizeof(si);
-        std::wstring line = L"\"" + exe + L"\" " + args;
-        return CreateProcessW(exe.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
-    }
-    bool Running() const { return pi.hProcess && WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT; }
-    DWORD ExitCode() const
-    {
-        DWORD code = DWORD(-1);
-        GetExitCodeProcess(pi.hProcess, &code);
-        return code;
-    }
-    ~CChild()
-    {
-        if (!pi.hProcess) return;
-        if (Running()) {
-            TerminateProcess(pi.hProcess, 99);
-            WaitForSingleObject(pi.hProcess, 5000);
-        }
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
-    }
-};
+using qxtest::CChild;
 
 int CountProcesses(const wchar_t* name)
 {

@@ -10,6 +10,7 @@
 #include "support/window_driver.h"
 #include "shell_test_util.h"
 #include "test_util.h"
+#include "support/child_process.h"
 
 using namespace shell_test;
 using namespace sysops_test;
@@ -17,37 +18,7 @@ using namespace sysops_test;
 namespace {
 std::wstring ChildExe() { return EnvPathForWine("QX_BINARY", L"\\tests\\sysops\\shell_child.exe"); }
 
-struct CChild {
-    PROCESS_INFORMATION pi{};
-    bool Start(const std::wstring& exe, const std::wstring& args, HANDLE token = nullptr)
-    {
-        STARTUPINFOW si{};
-        si.cb = sizeof(si);
-        std::wstring line = L"\"" + exe + L"\" " + args;
-        if (token)
-            return CreateProcessAsUserW(token, exe.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                        &si, &pi);
-        return CreateProcessW(exe.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
-    }
-    bool Running() const { return pi.hProcess && WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT; }
-    bool Wait(DWORD ms) const { return WaitForSingleObject(pi.hProcess, ms) == WAIT_OBJECT_0; }
-    DWORD ExitCode() const
-    {
-        DWORD code = DWORD(-1);
-        GetExitCodeProcess(pi.hProcess, &code);
-        return code;
-    }
-    ~CChild()
-    {
-        if (!pi.hProcess) return;
-        if (Running()) {
-            TerminateProcess(pi.hProcess, 99);
-            WaitForSingleObject(pi.hProcess, 5000);
-        }
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
-    }
-};
+using qxtest::CChild;
 
 std::wstring UserFolder() { return Env(L"ProgramData") + L"\\VelkIme\\VelkImeWubi\\user"; }
 

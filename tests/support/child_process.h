@@ -1,0 +1,46 @@
+#pragma once
+// A child process of a test: started from an executable and its arguments,
+// ended (and waited for) if it is still running when the holder goes.
+#include <windows.h>
+#include <string>
+
+namespace qxtest {
+
+struct CChild {
+    PROCESS_INFORMATION pi{};
+
+    CChild() = default;
+    CChild(const CChild&) = delete;
+    CChild& operator=(const CChild&) = delete;
+
+    bool Start(const std::wstring& exe, const std::wstring& args = L"", HANDLE token = nullptr)
+    {
+        STARTUPINFOW si{};
+        si.cb = sizeof(si);
+        std::wstring line = L"\"" + exe + L"\" " + args;
+        if (token)
+            return CreateProcessAsUserW(token, exe.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                        &si, &pi) != FALSE;
+        return CreateProcessW(exe.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi) != FALSE;
+    }
+    bool Running() const { return pi.hProcess && WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT; }
+    bool Wait(DWORD ms) const { return WaitForSingleObject(pi.hProcess, ms) == WAIT_OBJECT_0; }
+    DWORD ExitCode() const
+    {
+        DWORD code = DWORD(-1);
+        GetExitCodeProcess(pi.hProcess, &code);
+        return code;
+    }
+    ~CChild()
+    {
+        if (!pi.hProcess) return;
+        if (Running()) {
+            TerminateProcess(pi.hProcess, 99);
+            WaitForSingleObject(pi.hProcess, 5000);
+        }
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    }
+};
+
+}  // namespace qxtest
