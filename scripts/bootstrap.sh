@@ -34,7 +34,9 @@ if [ ! -f "$tx/.ready" ]; then
   uri=$(grep -hsE '^\s*URIs:' /etc/apt/sources.list.d/*.sources | awk '{print $2}' | grep -v security | head -n1)
   [ -n "$uri" ] || uri=$(grep -hsE '^\s*deb\s' /etc/apt/sources.list | awk '{print $2}' | grep -v security | head -n1)
   [ -n "$uri" ] || { echo "bootstrap: no Debian mirror configured" >&2; exit 1; }
-  echo "deb-src $uri $codename main" > "$deps/apt/sources.list"
+  keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+  opts=""; [ -f "$keyring" ] && opts="[signed-by=$keyring] "
+  echo "deb-src $opts$uri $codename main" > "$deps/apt/sources.list"
   aptopts=(-o Dir::Etc::SourceList="$deps/apt/sources.list" -o Dir::Etc::SourceParts="$deps/apt/parts"
            -o Dir::State::Lists="$deps/apt/lists" -o Dir::Cache="$deps/apt/cache" -o APT::Sandbox::User=root)
   mkdir -p "$deps/apt/cache/archives/partial"
