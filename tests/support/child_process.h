@@ -2,6 +2,7 @@
 // A child process of a test: started from an executable and its arguments,
 // ended (and waited for) if it is still running when the holder goes.
 #include <windows.h>
+#include <cwchar>
 #include <string>
 
 namespace qxtest {
@@ -42,5 +43,30 @@ struct CChild {
         CloseHandle(pi.hProcess);
     }
 };
+
+namespace detail {
+struct CBoxSearch { DWORD pid; HWND found; };
+inline BOOL CALLBACK MatchProcessMessageBox(HWND h, LPARAM lp)
+{
+    auto* s = reinterpret_cast<CBoxSearch*>(lp);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(h, &owner);
+    wchar_t cls[32] = L"";
+    GetClassNameW(h, cls, 32);
+    if (owner == s->pid && wcscmp(cls, L"#32770") == 0 && IsWindowVisible(h)) {
+        s->found = h;
+        return FALSE;
+    }
+    return TRUE;
+}
+}  // namespace detail
+
+// The visible system message box (dialog class "#32770") shown by a process.
+inline HWND FindProcessMessageBox(DWORD pid)
+{
+    detail::CBoxSearch search{pid, nullptr};
+    EnumWindows(detail::MatchProcessMessageBox, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
 
 }  // namespace qxtest

@@ -98,28 +98,7 @@ struct CDialogSeen {
     RECT instRect{};   // of the installer stand-in while the message shows
 };
 
-struct CBoxSearch { DWORD pid; HWND found; };
-
-BOOL CALLBACK MatchMessageBox(HWND h, LPARAM lp)
-{
-    auto* s = reinterpret_cast<CBoxSearch*>(lp);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(h, &owner);
-    wchar_t cls[32] = L"";
-    GetClassNameW(h, cls, 32);
-    if (owner == s->pid && wcscmp(cls, L"#32770") == 0 && IsWindowVisible(h)) {
-        s->found = h;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-HWND FindMessageBox(DWORD pid)
-{
-    CBoxSearch s{pid, nullptr};
-    EnumWindows(MatchMessageBox, reinterpret_cast<LPARAM>(&s));
-    return s.found;
-}
+HWND FindMessageBox(DWORD pid) { return qxtest::FindProcessMessageBox(pid); }
 
 BOOL CALLBACK CollectButton(HWND h, LPARAM lp)
 {

@@ -111,21 +111,6 @@ struct CBoxSeen {
     bool okButton = false;
 };
 
-struct CBoxSearch { DWORD pid; HWND found; };
-
-BOOL CALLBACK MatchBox(HWND h, LPARAM lp)
-{
-    auto* s = reinterpret_cast<CBoxSearch*>(lp);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(h, &owner);
-    wchar_t cls[32] = L"";
-    GetClassNameW(h, cls, 32);
-    if (owner == s->pid && wcscmp(cls, L"#32770") == 0 && IsWindowVisible(h)) {
-        s->found = h;
-        return FALSE;
-    }
-    return TRUE;
-}
 
 BOOL CALLBACK CountButton(HWND h, LPARAM lp)
 {
@@ -140,21 +125,20 @@ CBoxSeen RunToTheEnd(CChild& child)
 {
     CBoxSeen b;
     for (int i = 0; i < 300 && child.Running(); ++i) {
-        CBoxSearch s{child.pi.dwProcessId, nullptr};
-        if (!b.seen) EnumWindows(MatchBox, reinterpret_cast<LPARAM>(&s));
-        if (s.found) {
+        HWND found = b.seen ? nullptr : qxtest::FindProcessMessageBox(child.pi.dwProcessId);
+        if (found) {
             b.seen = true;
             wchar_t buf[512] = L"";
-            GetWindowTextW(s.found, buf, 512);
+            GetWindowTextW(found, buf, 512);
             b.caption = buf;
             buf[0] = 0;
-            GetDlgItemTextW(s.found, 0xFFFF, buf, 512);
+            GetDlgItemTextW(found, 0xFFFF, buf, 512);
             b.text = buf;
-            b.ownerless = GetWindow(s.found, GW_OWNER) == nullptr;
-            EnumChildWindows(s.found, CountButton, reinterpret_cast<LPARAM>(&b.buttons));
-            b.okButton = GetDlgItem(s.found, IDOK) != nullptr;
-            qxtest::SaveScreenshot(s.found, L"sysops_not_admin_warning");
-            PostMessageW(s.found, WM_COMMAND, IDOK, 0);
+            b.ownerless = GetWindow(found, GW_OWNER) == nullptr;
+            EnumChildWindows(found, CountButton, reinterpret_cast<LPARAM>(&b.buttons));
+            b.okButton = GetDlgItem(found, IDOK) != nullptr;
+            qxtest::SaveScreenshot(found, L"sysops_not_admin_warning");
+            PostMessageW(found, WM_COMMAND, IDOK, 0);
         }
         Sleep(50);
     }
