@@ -7,7 +7,7 @@
 #include <new>
 #include <vector>
 #include "plugin/frame/frame.h"
-#include "reg_key.h"
+#include "plugin/frame/handles.h"
 
 const wchar_t PICTURE_MANAGER_FILES[PICTURE_MANAGER_FILE_COUNT][PICTURE_MANAGER_NAME_SIZE] = {
     L"Zazeraz.exe",   L"ZazerazView.exe", L"ZazerazUpdate.exe",

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <new>
 #include "rec_soft_document.h"
-#include "reg_key.h"
+#include "plugin/frame/handles.h"
 
 namespace {
 

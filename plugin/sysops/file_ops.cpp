@@ -6,7 +6,7 @@
 #include <cwchar>
 #include <memory>
 #include <vector>
-#include "handles.h"
+#include "plugin/frame/handles.h"
 #include "plugin/frame/frame.h"
 
 const wchar_t IME_FILE_NAME[] = L"VelkimeWubi.ime";

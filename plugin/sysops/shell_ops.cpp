@@ -5,7 +5,7 @@
 #include <shobjidl.h>
 #include <cstdlib>
 #include <cwchar>
-#include "handles.h"
+#include "plugin/frame/handles.h"
 #include "shell_com.h"
 
 const wchar_t LINK_GROUP_FOLDER[] = L"Velk软件";

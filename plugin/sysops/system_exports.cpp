@@ -7,7 +7,7 @@
 #include <cwchar>
 #include <string>
 #include <vector>
-#include "handles.h"
+#include "plugin/frame/handles.h"
 #include "sysops.h"
 #include "plugin/frame/frame.h"
 
@@ -57,7 +57,7 @@ NSIS_EXPORT UninstallServer(NSIS_PARAMS)
         PopText(SYSOPS_ARG_SIZE);
         PopText(SYSOPS_ARG_SIZE);
         CRegKey key;
-        if (!key.Open(HKEY_LOCAL_MACHINE, PRODUCT_KEY, KEY_ALL_ACCESS)) {
+        if (key.Open(HKEY_LOCAL_MACHINE, PRODUCT_KEY, KEY_ALL_ACCESS) != ERROR_SUCCESS) {
             DebugOut(L"hKey Error");
             return;
         }
@@ -91,7 +91,7 @@ NSIS_EXPORT CleanOldVersion(NSIS_PARAMS)
         std::wstring kept1 = PopText(SYSOPS_ARG_SIZE);
         std::wstring kept2 = PopText(SYSOPS_ARG_SIZE);
         CRegKey key;
-        if (!key.Open(HKEY_CURRENT_USER, VERSIONS_KEY, KEY_ALL_ACCESS)) {
+        if (key.Open(HKEY_CURRENT_USER, VERSIONS_KEY, KEY_ALL_ACCESS) != ERROR_SUCCESS) {
             DebugOut(L"hKey Error");
             return;
         }

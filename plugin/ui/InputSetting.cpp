@@ -8,6 +8,7 @@
 #include "CommMessageBox.h"
 #include "InputSettingUnist.h"
 #include "InstallPath.h"
+#include "plugin/frame/handles.h"
 
 using toolkit::CControl;
 using toolkit::COption;
@@ -37,15 +38,6 @@ constexpr DWORD IME_FILE_BYTES = 512;
 CInputSetting* s_pOpenWindow = nullptr;
 std::atomic<HWND> s_hOpenWindow{nullptr};
 std::atomic<CInstallSession*> s_pSession{nullptr};
-
-class CRegKey {
-public:
-    ~CRegKey() { if (m_h) RegCloseKey(m_h); }
-    bool Open(HKEY root, const wchar_t* path) { return RegOpenKeyExW(root, path, 0, KEY_READ, &m_h) == ERROR_SUCCESS; }
-    HKEY Get() const { return m_h; }
-private:
-    HKEY m_h = nullptr;
-};
 
 }  // namespace
 
@@ -161,7 +153,7 @@ bool CInputSetting::IsImeLayoutRegistered()
         wchar_t key[128];
         swprintf(key, 128, L"System\\CurrentControlSet\\Control\\Keyboard Layouts\\%08X", unsigned(n));
         CRegKey reg;
-        if (!reg.Open(HKEY_LOCAL_MACHINE, key)) continue;
+        if (reg.Open(HKEY_LOCAL_MACHINE, key, KEY_READ) != ERROR_SUCCESS) continue;
         wchar_t file[IME_FILE_BYTES / sizeof(wchar_t) + 1] = {};
         DWORD cb = IME_FILE_BYTES, type = 0;
         if (RegQueryValueExW(reg.Get(), L"Ime File", nullptr, &type, reinterpret_cast<BYTE*>(file), &cb) != ERROR_SUCCESS)

@@ -1,5 +1,5 @@
 #pragma once
-// Small owners for the handles these operations open and close within one call.
+// Owners for the handles the plug-in opens and closes within one call.
 #include <windows.h>
 
 class CFindHandle {
@@ -27,17 +27,38 @@ private:
     HANDLE m_h;
 };
 
+// An open registry key, closed when the holder goes. Both opens answer the
+// system's result code.
 class CRegKey {
 public:
     CRegKey() = default;
-    ~CRegKey() { if (m_h) RegCloseKey(m_h); }
+    ~CRegKey() { Close(); }
     CRegKey(const CRegKey&) = delete;
     CRegKey& operator=(const CRegKey&) = delete;
-    bool Open(HKEY root, const wchar_t* path, REGSAM access)
+
+    // RegOpenKeyExW; no view flag unless the caller adds one.
+    LONG Open(HKEY hRoot, const wchar_t* pszSubKey, REGSAM sam)
     {
-        return RegOpenKeyExW(root, path, 0, access, &m_h) == ERROR_SUCCESS;
+        Close();
+        LONG rc = RegOpenKeyExW(hRoot, pszSubKey, 0, sam, &m_hKey);
+        if (rc != ERROR_SUCCESS) m_hKey = nullptr;
+        return rc;
     }
-    HKEY Get() const { return m_h; }
+    // The plain open call, default access.
+    LONG OpenPlain(HKEY hRoot, const wchar_t* pszSubKey)
+    {
+        Close();
+        LONG rc = RegOpenKeyW(hRoot, pszSubKey, &m_hKey);
+        if (rc != ERROR_SUCCESS) m_hKey = nullptr;
+        return rc;
+    }
+    HKEY Get() const { return m_hKey; }
+    void Close()
+    {
+        if (m_hKey) RegCloseKey(m_hKey);
+        m_hKey = nullptr;
+    }
+
 private:
-    HKEY m_h = nullptr;
+    HKEY m_hKey = nullptr;
 };
