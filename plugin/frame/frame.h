@@ -2,6 +2,7 @@
 // The plug-in frame: host hand-over, string stack, registered script functions.
 #include <windows.h>
 #include <cstddef>
+#include <string>
 #include "nsis_host.h"
 #include "parse_number.h"
 
@@ -18,6 +19,9 @@ constexpr size_t JOINED_PATH_SIZE = 260; // a path built by the plug-in
 // leaving buf as it was, when nothing could be popped.
 bool PopStringN(wchar_t* buf, size_t n);
 void PushStringW(const wchar_t* s);
+// Pop string into a buffer of n characters, as text; empty when nothing
+// could be popped.
+std::wstring PopText(size_t n);
 int PopNumber();
 void PushNumber(int v);
 

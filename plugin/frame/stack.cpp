@@ -21,6 +21,14 @@ bool PopStringN(wchar_t* buf, size_t n)
     return true;
 }
 
+std::wstring PopText(size_t n)
+{
+    std::wstring buf(n, L'\0');
+    if (n == 0 || !PopStringN(&buf[0], n)) return std::wstring();
+    buf.resize(wcslen(buf.c_str()));
+    return buf;
+}
+
 void PushStringW(const wchar_t* s)
 {
     if (!g_ppStackTop || g_nStringSize <= 0) return;

@@ -27,13 +27,6 @@ private:
     HMODULE m_h;
 };
 
-std::wstring PopArg()
-{
-    wchar_t buf[REPORT_ARG_SIZE] = L"";
-    PopStringN(buf, REPORT_ARG_SIZE);
-    return buf;
-}
-
 std::wstring TodayText()
 {
     SYSTEMTIME st;
@@ -80,9 +73,9 @@ enum class ReportKind { Plain, UninstallBegin, UninstallEnd, UpdateBegin, Update
 void Report(int32_t nEvent, ReportKind kind, bool bUninstallId)
 {
     const bool bUpdate = kind == ReportKind::UpdateBegin || kind == ReportKind::UpdateEnd;
-    const std::wstring text1 = PopArg();
-    const std::wstring text2 = bUpdate ? PopArg() : std::wstring();
-    const std::wstring folder = PopArg();
+    const std::wstring text1 = PopText(REPORT_ARG_SIZE);
+    const std::wstring text2 = bUpdate ? PopText(REPORT_ARG_SIZE) : std::wstring();
+    const std::wstring folder = PopText(REPORT_ARG_SIZE);
 
     const std::wstring date = TodayText();
     const std::wstring vipId = bUninstallId ? ReadUninstallVipId() : ReadInstallVipId();

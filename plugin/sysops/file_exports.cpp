@@ -5,13 +5,6 @@
 #include "sysops.h"
 #include "plugin/frame/frame.h"
 
-std::wstring PopText(size_t n)
-{
-    std::wstring buf(n, L'\0');
-    if (!PopStringN(&buf[0], n)) buf[0] = L'\0';
-    buf.resize(wcslen(buf.c_str()));
-    return buf;
-}
 
 namespace {
 

@@ -62,9 +62,5 @@ void CreateDirectoryChain(const std::wstring& path);
 // classic limit, else in the long-path form.
 std::wstring FsPath(const std::wstring& path, size_t limit = MAX_PATH);
 
-// Pops one argument into a buffer of n characters (cut to fit); empty when
-// nothing could be popped.
-std::wstring PopText(size_t n);
-
 // Ends the first running process whose file name equals name exactly.
 bool KillFirstProcessByName(const wchar_t* name);

@@ -10,6 +10,7 @@
 #include <vector>
 #include "support/debug_output_listener.h"
 #include "support/nsis_host_standin.h"
+#include "standins/statistics/uploads_log.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ const wchar_t STATS_DIR[] = L"C:\\stats";          // the stand-in with its expo
 const wchar_t NOEXPORT_DIR[] = L"C:\\statsnoexp";  // the same library without it
 const wchar_t DEFAULT_SETUP[] = L"C:\\dl\\setup_12345.exe";
 
-using Fields = std::vector<std::wstring>;
+using Fields = standin::UploadFields;
 
 std::wstring UserDir()
 {
@@ -44,39 +45,7 @@ std::wstring Today()
     return std::to_wstring(st.wYear) + L"-" + two(st.wMonth) + L"-" + two(st.wDay);
 }
 
-std::wstring FromUtf8(const std::string& s)
-{
-    if (s.empty()) return std::wstring();
-    int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
-    std::wstring w(size_t(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), &w[0], n);
-    return w;
-}
-
-std::vector<Fields> ReadUploads(const std::wstring& dir)
-{
-    std::vector<Fields> records;
-    HANDLE h = CreateFileW((dir + L"\\uploads.log").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                           0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return records;
-    std::string bytes;
-    char buf[4096];
-    DWORD got = 0;
-    while (ReadFile(h, buf, sizeof(buf), &got, nullptr) && got) bytes.append(buf, got);
-    CloseHandle(h);
-    std::wstring text = FromUtf8(bytes);
-    size_t start = 0;
-    for (size_t nl; (nl = text.find(L'\n', start)) != std::wstring::npos; start = nl + 1) {
-        Fields f;
-        std::wstring line = text.substr(start, nl - start);
-        size_t s = 0;
-        for (size_t tab; (tab = line.find(L'\t', s)) != std::wstring::npos; s = tab + 1)
-            f.push_back(line.substr(s, tab - s));
-        f.push_back(line.substr(s));
-        records.push_back(f);
-    }
-    return records;
-}
+using standin::ReadUploads;
 
 bool CopyInto(const std::wstring& from, const std::wstring& to)
 {

@@ -16,6 +16,7 @@
 #include "support/nsis_host_standin.h"
 #include "support/window_driver.h"
 #include "toolkit/toolkit.h"
+#include "standins/statistics/uploads_log.h"
 
 extern "C" {
 void __cdecl Init(NSIS_PARAMS);
@@ -76,35 +77,11 @@ void ClickIntoFeedback(HWND hWnd)
     ASSERT_TRUE(WaitFor([&] { return ReadControl(hWnd, L"reasonEdit").focused; }));
 }
 
-std::wstring FromUtf8(const std::string& s)
-{
-    if (s.empty()) return std::wstring();
-    int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0);
-    std::wstring w(size_t(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s.data(), int(s.size()), &w[0], n);
-    return w;
-}
-
 // The fields of the stand-in statistics library's last record.
 std::vector<std::wstring> LastUpload()
 {
-    std::vector<std::wstring> f;
-    HANDLE h = CreateFileW((std::wstring(STATS_DIR) + L"\\uploads.log").c_str(), GENERIC_READ, FILE_SHARE_READ,
-                           nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return f;
-    std::string bytes;
-    char buf[4096];
-    DWORD got = 0;
-    while (ReadFile(h, buf, sizeof(buf), &got, nullptr) && got) bytes.append(buf, got);
-    CloseHandle(h);
-    std::wstring text = FromUtf8(bytes);
-    if (text.empty() || text.back() != L'\n') return f;
-    text.pop_back();
-    std::wstring line = text.substr(text.rfind(L'\n') == std::wstring::npos ? 0 : text.rfind(L'\n') + 1);
-    size_t s = 0;
-    for (size_t tab; (tab = line.find(L'\t', s)) != std::wstring::npos; s = tab + 1) f.push_back(line.substr(s, tab - s));
-    f.push_back(line.substr(s));
-    return f;
+    std::vector<standin::UploadFields> all = standin::ReadUploads(STATS_DIR);
+    return all.empty() ? std::vector<std::wstring>() : all.back();
 }
 
 // What the script's uninstall function saw on the worker thread.
