@@ -476,11 +476,7 @@ void CContainer::Layout(const RECT& rc) {
 
 void CContainer::Paint(CCanvas& canvas, const RECT& rcDirty) {
     if (!m_bVisible || !Intersects(m_rcItem, rcDirty)) return;
-    canvas.PushClip(m_rcItem);
-    PaintBackground(canvas);
-    PaintStatusImage(canvas);
-    canvas.PopClip();
-    PaintText(canvas);
+    CControl::Paint(canvas, rcDirty);
     canvas.PushClip(m_rcItem);
     for (CControl* p : m_items) p->Paint(canvas, rcDirty);
     canvas.PopClip();

@@ -62,7 +62,10 @@ bool RunOnWindowThread(HWND hWnd, std::function<void()> fn) {
 
 // ---- CWindowWnd -------------------------------------------------------------
 
-CWindowWnd::~CWindowWnd() {
+CWindowWnd::~CWindowWnd() { DestroyOwnWindow(); }
+
+// Detached first, so no message of the dying window reaches this object.
+void CWindowWnd::DestroyOwnWindow() {
     if (m_hWnd && IsWindow(m_hWnd)) {
         HWND h = m_hWnd;
         SetWindowLongPtrW(h, GWLP_USERDATA, 0);
@@ -244,13 +247,7 @@ WindowImplBase::WindowImplBase() {
 
 WindowImplBase::~WindowImplBase() {
     // The window goes before the controls it shows.
-    if (m_hWnd && IsWindow(m_hWnd)) {
-        HWND h = m_hWnd;
-        SetWindowLongPtrW(h, GWLP_USERDATA, 0);
-        m_hWnd = nullptr;
-        DestroyWindow(h);
-        DropClosures(h);
-    }
+    DestroyOwnWindow();
 }
 
 void WindowImplBase::Notify(TNotify& msg) { RouteNotify(msg); }

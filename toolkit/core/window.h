@@ -48,6 +48,8 @@ protected:
     virtual LPCWSTR GetWindowClassName() const = 0;
     virtual LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam);
     virtual void OnFinalMessage(HWND hWnd) {}
+    // Destroys the native window, if any, without calling back into this object.
+    void DestroyOwnWindow();
     bool RegisterWindowClass();
     static LRESULT CALLBACK StaticWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 
