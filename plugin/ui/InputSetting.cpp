@@ -33,10 +33,9 @@ constexpr DWORD IME_LAYOUT_FIRST = 0xE01F0804;
 constexpr int IME_LAYOUT_COUNT = 256;
 constexpr DWORD IME_FILE_BYTES = 512;
 
-// Read and written on the thread that runs ShowInstall; the handle also from
-// the worker thread, which is why it is atomic.
+// Read and written on the thread that runs ShowInstall. Other threads use the
+// handle the window publishes through the frame (InstallerWindowHandle).
 CInputSetting* s_pOpenWindow = nullptr;
-std::atomic<HWND> s_hOpenWindow{nullptr};
 std::atomic<CInstallSession*> s_pSession{nullptr};
 
 }  // namespace
@@ -47,7 +46,7 @@ CInstallSession* CurrentInstallSession() { return s_pSession.load(); }
 
 bool RunOnInstallerWindow(void (*fn)(CInputSetting&, int), int arg)
 {
-    HWND hWnd = s_hOpenWindow.load();
+    HWND hWnd = InstallerWindowHandle();
     if (!hWnd) return false;
     // The closure runs on the window's thread, where the object is alive
     // exactly as long as the native window is.
@@ -72,7 +71,6 @@ void CInputSetting::InitWindow()
 {
     // From here on the window is visible and SetProgress / InstallFinish can
     // reach it.
-    s_hOpenWindow.store(m_hWnd);
     PublishInstallerWindowHandle(m_hWnd);
     m_iInstState = INST_STATE_START;
     ShowInstPage();
@@ -311,7 +309,6 @@ void RunInstallerWindow(const std::wstring& strProductDir)
         toolkit::CPaintManager::MessageLoop();
         pWindow->SetLoopRunning(false);
     }
-    s_hOpenWindow.store(nullptr);
     PublishInstallerWindowHandle(nullptr);
     if (HWND h = pWindow->GetHWND()) DestroyWindow(h);
     s_pOpenWindow = nullptr;
