@@ -69,6 +69,8 @@ NSIS_EXPORT SaveVipNum(NSIS_PARAMS)
         if (!id) return;
         // The folder is left to the product's own installation: not created here.
         std::wstring ini = ShellFolder(CSIDL_COMMON_APPDATA);
+        // Without the data folder the names below would land in the current folder.
+        if (ini.empty()) return;
         for (const wchar_t* part : {L"VelkIme", L"VelkImeWubi", L"user", L"default.ini"})
             AppendPath(ini, part, 0);
         // Whole or not at all: a cut path would write some other file.

@@ -102,6 +102,39 @@ TEST(SaveVipNum, AnIniPathThatDoesNotFitIsNotCutToAnotherFile)
     RemoveTree(dir);
 }
 
+TEST(SaveVipNum, WritesNothingWhenTheDataFolderIsUnknown)
+{
+    // "Common AppData" below a file: the lookup fails. Started from a folder
+    // that holds the product's tree, the bare names must not land there.
+    const std::wstring dir = L"C:\\vipcwd";
+    RemoveTree(dir);
+    const std::wstring user = dir + L"\\VelkIme\\VelkImeWubi\\user";
+    MakeDirs(user);
+    const std::wstring blocker = dir + L"\\afile";
+    HANDLE h = CreateFileW(blocker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+    const std::wstring exe = dir + L"\\setup_777.exe";
+    ASSERT_TRUE(CopyFileW(ChildExe().c_str(), exe.c_str(), FALSE)) << GetLastError();
+    {
+        CMovedShellFolder data(L"Common AppData", blocker + L"\\data");
+        ASSERT_TRUE(ShellFolder(CSIDL_COMMON_APPDATA).empty()) << "the lookup did not fail";
+        wchar_t cwd[MAX_PATH] = L"";
+        GetCurrentDirectoryW(MAX_PATH, cwd);
+        ASSERT_TRUE(SetCurrentDirectoryW(dir.c_str()));
+        CChild child;
+        bool started = child.Start(exe, L"savevip");
+        SetCurrentDirectoryW(cwd);
+        ASSERT_TRUE(started);
+        ASSERT_TRUE(child.Wait(10000));
+        EXPECT_EQ(child.ExitCode(), 0u);
+    }
+    std::vector<std::wstring> written;
+    ListTree(user, L"", written);
+    EXPECT_TRUE(written.empty()) << "written below the current folder: " << Narrow(written.front());
+    RemoveTree(dir);
+}
+
 namespace {
 struct CBoxSeen {
     bool seen = false;

@@ -91,17 +91,13 @@ inline bool SameFolder(const std::wstring& a, const std::wstring& b)
 
 inline const wchar_t SHELL_FOLDERS_KEY[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\";
 
-// A machine-wide shell folder ("Common Programs", "Common AppData") moved to
-// a folder of exactly the given length for the lifetime of the object; the
-// shell's registry values come back after.
-class CLongShellFolder {
+// A machine-wide shell folder ("Common Programs", "Common AppData") pointed
+// at path for the lifetime of the object; the shell's registry values come
+// back after.
+class CMovedShellFolder {
 public:
-    CLongShellFolder(const wchar_t* value, size_t length) : m_value(value)
+    CMovedShellFolder(const wchar_t* value, const std::wstring& path) : m_value(value)
     {
-        m_path = L"C:\\lp";
-        while (length - m_path.size() > 60) m_path += L"\\" + std::wstring(50, L'p');
-        m_path += L"\\" + std::wstring(length - m_path.size() - 1, L'q');
-        sysops_test::MakeDirs(m_path);
         for (Saved& s : m_saved) {
             std::wstring key = std::wstring(SHELL_FOLDERS_KEY) + s.key;
             DWORD type = 0, cb = sizeof(s.value);
@@ -109,20 +105,20 @@ public:
                                      &type, s.value, &cb) == ERROR_SUCCESS;
             s.type = type;
             s.cb = cb;
-            RegSetKeyValueW(HKEY_LOCAL_MACHINE, key.c_str(), m_value, REG_SZ, m_path.c_str(),
-                            DWORD((m_path.size() + 1) * sizeof(wchar_t)));
+            RegSetKeyValueW(HKEY_LOCAL_MACHINE, key.c_str(), m_value, REG_SZ, path.c_str(),
+                            DWORD((path.size() + 1) * sizeof(wchar_t)));
         }
     }
-    ~CLongShellFolder()
+    ~CMovedShellFolder()
     {
         for (const Saved& s : m_saved) {
             std::wstring key = std::wstring(SHELL_FOLDERS_KEY) + s.key;
             if (s.present) RegSetKeyValueW(HKEY_LOCAL_MACHINE, key.c_str(), m_value, s.type, s.value, s.cb);
             else RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, key.c_str(), m_value);
         }
-        sysops_test::RemoveTree(L"C:\\lp");
     }
-    const std::wstring& Path() const { return m_path; }
+    CMovedShellFolder(const CMovedShellFolder&) = delete;
+    CMovedShellFolder& operator=(const CMovedShellFolder&) = delete;
 private:
     struct Saved {
         const wchar_t* key;
@@ -131,8 +127,26 @@ private:
         BYTE value[2048] = {};
     };
     const wchar_t* m_value;
-    std::wstring m_path;
     Saved m_saved[2] = {{L"User Shell Folders"}, {L"Shell Folders"}};
+};
+
+// A machine-wide shell folder moved to a folder of exactly the given length.
+class CLongShellFolder {
+public:
+    CLongShellFolder(const wchar_t* value, size_t length) : m_path(MakePath(length)), m_moved(value, m_path) {}
+    ~CLongShellFolder() { sysops_test::RemoveTree(L"C:\\lp"); }
+    const std::wstring& Path() const { return m_path; }
+private:
+    static std::wstring MakePath(size_t length)
+    {
+        std::wstring path = L"C:\\lp";
+        while (length - path.size() > 60) path += L"\\" + std::wstring(50, L'p');
+        path += L"\\" + std::wstring(length - path.size() - 1, L'q');
+        sysops_test::MakeDirs(path);
+        return path;
+    }
+    std::wstring m_path;
+    CMovedShellFolder m_moved;
 };
 
 }  // namespace shell_test
