@@ -1,5 +1,6 @@
 // Runs a real NSIS installer that drives the plug-in, and checks its record.
 #include <gtest/gtest.h>
+#include <shlobj.h>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -45,6 +46,13 @@ std::vector<std::wstring> ReadLines(const std::wstring& path)
     }
     return lines;
 }
+
+std::wstring ShellFolderPath(int csidl)
+{
+    wchar_t buf[MAX_PATH] = L"";
+    SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buf);
+    return buf;
+}
 }
 
 TEST(RealHost, InstallerTalksToThePluginThroughItsStack)
@@ -62,4 +70,44 @@ TEST(RealHost, InstallerTalksToThePluginThroughItsStack)
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(lines[i], expected[i]) << "line " << i;
     }
+}
+
+// Each ${QXW_...} define of the header, in a real installer with no window
+// open: what it answered, and that the stack under it stayed as it was.
+TEST(RealHost, HeaderDefinesPopWhatTheExportsAnswer)
+{
+    std::wstring exe = EnvPathForWine("QX_BINARY", L"\\tests\\e2e\\header_host.exe");
+    std::wstring result = TempFile(L"qx_header_host.txt");
+    DeleteFileW(result.c_str());
+    ASSERT_EQ(RunAndWait(L"\"" + exe + L"\" /S", 60000), 0u);
+    const std::wstring appData = ShellFolderPath(CSIDL_COMMON_APPDATA);
+    const std::vector<std::wstring> expected = {
+        L"GetSrcSoftID=12",
+        L"GetCallbackMsg=2026",
+        L"GetCallbackWnd=0",
+        L"GetCheckValue 2004=2004",
+        L"GetCheckValue 2003=0",
+        L"GetInstDir=",
+        L"GetCurrRecSoft=0",
+        L"GoToNextRecSoft=0",
+        L"GetRecSoftUrl=",
+        L"GetRecSoftFileName=",
+        L"GetRecSoftMd5=",
+        L"GetNeedCalculateMd5=1",
+        L"CompareVersion 2.0 10.0=0",  // text order: "2" > "1"
+        L"CompareVersion ABC abc=1",
+        L"UninstallServer none=[]",    // the export pushed nothing
+        L"UninstallServer one=[0]",
+        L"UninstallServer two=[1]",
+        L"GetServiceUninstall=" + appData + L"\\VelkIme\\VelkimeService\\Uninstall.exe",
+        L"GetUserTempPath=" + ShellFolderPath(CSIDL_APPDATA) + L"\\VelkImeWubi",
+        L"GetProgramDataDir=" + appData,
+        L"GetSytemDir=" + ShellFolderPath(CSIDL_SYSTEM),
+        L"GetSytemX86Dir=" + ShellFolderPath(CSIDL_SYSTEMX86),
+        L"after post=kept",
+        L"bottom=under",
+    };
+    auto lines = ReadLines(result);
+    ASSERT_EQ(lines.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << "line " << i;
 }
