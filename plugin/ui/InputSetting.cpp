@@ -129,6 +129,8 @@ void CInputSetting::UpdateInstProgress(int value)
     if (pProgress) {
         pProgress->SetValue(value);
         unsigned w = static_cast<unsigned>(value) * PROGRESS_PICTURE_WIDTH / 100u;
+        // A cut past the picture is the whole picture, never a stretched one.
+        if (w > PROGRESS_PICTURE_WIDTH) w = PROGRESS_PICTURE_WIDTH;
         wchar_t image[PROGRESS_IMAGE_SIZE];
         swprintf(image, PROGRESS_IMAGE_SIZE, L"file='prg_full.png' source='0,0,%d,9' dest='0,0,%d,9'", int(w), int(w));
         pProgress->SetForeImage(image);

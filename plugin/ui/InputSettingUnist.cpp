@@ -152,7 +152,9 @@ void CInputSettingUnist::UpdateUninstProgress(int value)
     CProgress* p = FindControlAs<CProgress>(L"prgInstall");
     if (!p) return;
     p->SetValue(value);
-    const unsigned int w = static_cast<unsigned int>(value) * 443u / 100u;
+    unsigned int w = static_cast<unsigned int>(value) * UNINST_PROGRESS_PICTURE_WIDTH / 100u;
+    // A cut past the picture is the whole picture, never a stretched one.
+    if (w > UNINST_PROGRESS_PICTURE_WIDTH) w = UNINST_PROGRESS_PICTURE_WIDTH;
     wchar_t image[UNINST_FORE_IMAGE_SIZE];
     swprintf(image, UNINST_FORE_IMAGE_SIZE, L"file='prg_full.png' source='0,0,%d,9' dest='0,0,%d,9'",
              static_cast<int>(w), static_cast<int>(w));

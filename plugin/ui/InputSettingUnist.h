@@ -20,6 +20,8 @@ constexpr int REASON_NOT_FRIENDLY = 16;
 constexpr int REASON_WORD_WRONG = 32;
 
 constexpr size_t UNINST_FORE_IMAGE_SIZE = 260;
+// Width of "prg_full.png", which the bar's fore image is cut from.
+constexpr unsigned UNINST_PROGRESS_PICTURE_WIDTH = 443;
 
 class CInputSettingUnist : public toolkit::WindowImplBase, public IWorkerWindow {
 public:

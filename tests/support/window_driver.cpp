@@ -156,6 +156,15 @@ bool CaptureWindow(HWND hWnd, std::vector<uint32_t>& pixels, int& cx, int& cy) {
     return CaptureScreen(rc, pixels);
 }
 
+bool CaptureControl(HWND hWnd, const std::wstring& name, std::vector<uint32_t>& pixels) {
+    ControlState st = ReadControl(hWnd, name);
+    if (!st.found) return false;
+    POINT tl{st.pos.left, st.pos.top}, br{st.pos.right, st.pos.bottom};
+    ClientToScreen(hWnd, &tl);
+    ClientToScreen(hWnd, &br);
+    return CaptureScreen(RECT{tl.x, tl.y, br.x, br.y}, pixels);
+}
+
 namespace {
 void Be32(std::string& out, uint32_t v) {
     out.push_back(static_cast<char>(v >> 24));

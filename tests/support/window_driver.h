@@ -61,6 +61,8 @@ void Pump(DWORD ms = 50);
 // (alpha always 0xFF).
 bool CaptureScreen(const RECT& rcScreen, std::vector<uint32_t>& pixels);
 bool CaptureWindow(HWND hWnd, std::vector<uint32_t>& pixels, int& cx, int& cy);
+// What is on the screen over a control's rectangle, as CaptureScreen gives it.
+bool CaptureControl(HWND hWnd, const std::wstring& name, std::vector<uint32_t>& pixels);
 // PNG (8-bit RGBA) of the pixels.
 bool WritePng(const std::wstring& path, const std::vector<uint32_t>& argb, int cx, int cy);
 // Screen capture of the window saved as <QX_SCREENS>\<name>.png.

@@ -390,6 +390,63 @@ TEST_F(InstallerWindowTest, PostedProgressMessages)
     });
 }
 
+// Values outside 0 to 100 show as they come in the label; the bar shows the
+// picture cut at W = value × 443 / 100 (unsigned), never more than the whole
+// picture and never stretched: every value past the picture looks as 100 does.
+TEST_F(InstallerWindowTest, ProgressOutsideTheRange)
+{
+    struct Case {
+        const wchar_t* pushed;
+        int value;
+        int w;  // the cut in the fore image
+        const wchar_t* label;
+    } cases[] = {
+        {L"100", 100, 443, L"100%"}, {L"-5", -5, 443, L"-5%"},   {L"0", 0, 0, L"0%"},
+        {L"50", 50, 221, L"50%"},    {L"150", 150, 443, L"150%"}, {L"7000", 7000, 443, L"7000%"},
+        {L"10000", 10000, 443, L"10000%"},
+    };
+    CSignal shown[7], checked[7];
+    static_assert(sizeof(cases) / sizeof(cases[0]) == 7, "one signal pair per case");
+    RegisterSetup(host, [&] {
+        for (size_t i = 0; i < 7; ++i) {
+            CallExport(host, SetProgress, {cases[i].pushed});
+            shown[i].Set();
+            if (!checked[i].Wait(10000)) return;
+        }
+        host.Call(InstallFinish);
+    });
+    RunInstaller(host, L"VelkIme", [&](HWND h) {
+        ASSERT_TRUE(h);
+        ASSERT_TRUE(ClickControl(h, L"btnInstallNow"));
+        ASSERT_TRUE(WaitShown(h, L"pageInstallOn"));
+        std::vector<uint32_t> full, empty, half;
+        for (size_t i = 0; i < 7; ++i) {
+            const Case& c = cases[i];
+            ASSERT_TRUE(shown[i].Wait());
+            wchar_t fore[128];
+            swprintf(fore, 128, L"file='prg_full.png' source='0,0,%d,9' dest='0,0,%d,9'", c.w, c.w);
+            EXPECT_TRUE(WaitState(h, L"prgInstall", [&](const ControlState& s) { return s.value == c.value; }))
+                << c.value;
+            EXPECT_EQ(ReadControl(h, L"prgInstall").foreImage, fore) << c.value;
+            EXPECT_EQ(ReadText(h, L"lbProgInstallStep"), c.label);
+            Snap(h, L"installer_progress_" + std::wstring(c.pushed));
+            std::vector<uint32_t> bar;
+            ASSERT_TRUE(CaptureControl(h, L"prgInstall", bar));
+            if (c.value == 100) full = bar;
+            else if (c.w == 443) EXPECT_EQ(bar, full) << c.value << " does not look as 100 does";
+            if (c.value == 0) empty = bar;
+            if (c.value == 50) half = bar;
+            checked[i].Set();
+        }
+        EXPECT_NE(empty, full);
+        EXPECT_NE(half, full);
+        EXPECT_NE(half, empty);
+        EXPECT_TRUE(WaitFor([&] { return OnFinishPage(h); }));
+        ClickControl(h, L"btnInstallFinish");
+        EXPECT_TRUE(WaitGone(INSTALLER_CLASS));
+    });
+}
+
 // 2024 with 100 or InstallFinish on the start page go straight to the finish
 // page; no worker thread runs.
 TEST_F(InstallerWindowTest, FinishStraightFromTheStartPage)

@@ -525,6 +525,55 @@ TEST_F(UninstallerTest, RunningPageFollowsTheScriptAndCannotBeClosed)
     EXPECT_FALSE(m_bQuitLeft);
 }
 
+// Past either end of 0 to 100 the bar shows the picture cut at W = value ×
+// 443 / 100 (unsigned), at most the whole picture and never stretched.
+TEST_F(UninstallerTest, ProgressOutsideTheRangeShowsTheWholePictureUnscaled)
+{
+    const ProgressStep steps[] = {{L"100", 100, 443}, {L"-5", -5, 443},     {L"0", 0, 0},          {L"50", 50, 221},
+                                  {L"150", 150, 443}, {L"7000", 7000, 443}, {L"10000", 10000, 443}};
+    const size_t n = sizeof(steps) / sizeof(steps[0]);
+    CSignal stepShown(true), stepChecked(true);
+    RegisterScript([&] {
+        for (size_t i = 0; i < n; ++i) {
+            m_host.Push(steps[i].pushed);
+            m_host.Call(SetUninstProgress);
+            stepShown.Raise();
+            if (!stepChecked.Wait(8000)) return;
+        }
+        m_host.Call(UninstallFinish);
+    });
+    Run([&](HWND h) {
+        ClickControl(h, L"btnUninstall");
+        std::vector<uint32_t> full, empty, half;
+        for (size_t i = 0; i < n; ++i) {
+            const ProgressStep& st = steps[i];
+            ASSERT_TRUE(stepShown.Wait());
+            wchar_t fore[128];
+            swprintf(fore, 128, L"file='prg_full.png' source='0,0,%d,9' dest='0,0,%d,9'", st.w, st.w);
+            EXPECT_TRUE(WaitFor([&] { return ReadControl(h, L"prgInstall").foreImage == fore; })) << st.value;
+            EXPECT_EQ(ReadControl(h, L"prgInstall").value, st.value);
+            OnWindowThread(h, [h] {
+                if (toolkit::CPaintManager* pm = toolkit::CPaintManager::FromWindow(h)) pm->Update();
+            });
+            Pump(150);
+            Shot(h, L"progress_" + std::wstring(st.pushed));
+            std::vector<uint32_t> bar;
+            ASSERT_TRUE(CaptureControl(h, L"prgInstall", bar));
+            if (st.value == 100) full = bar;
+            else if (st.w == 443) EXPECT_EQ(bar, full) << st.value << " does not look as 100 does";
+            if (st.value == 0) empty = bar;
+            if (st.value == 50) half = bar;
+            stepChecked.Raise();
+        }
+        EXPECT_NE(empty, full);
+        EXPECT_NE(half, full);
+        EXPECT_NE(half, empty);
+        ASSERT_TRUE(WaitFor([&] { return ReadControl(h, L"btnUnnstallFinish").shown; }));
+        ClickControl(h, L"btnUnnstallFinish");
+    });
+    EXPECT_TRUE(m_bGoneOnReturn);
+}
+
 // ---- exports without the window, and UninstallFinish before the start -------
 
 TEST_F(UninstallerTest, FinishOnTheStartPageGoesStraightToTheFinishPage)
