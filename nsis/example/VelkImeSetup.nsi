@@ -4,32 +4,58 @@ Unicode true
 SetCompressor /SOLID lzma
 !addplugindir /x86-unicode "${PLUGIN_DIR}"
 !addincludedir "${NSIS_DIR}"
+!include "LogicLib.nsh"
 !include "QXWidgetPlugin.nsh"
 
 !define PRODUCT_FOLDER "1.0.3.0"
 Name "Velk极速五笔输入法"
 OutFile "${OUT_FILE}"
 RequestExecutionLevel admin
+; The skinned windows replace NSIS's own pages and dialogs.
 SilentInstall silent
 SilentUnInstall silent
 InstallDir "$PROGRAMFILES\VelkIme\VelkImeWubi"
 
+; ShowInstall answers nothing: these flags, set at the end of the functions
+; that do the work, tell the sections whether the work was done.
+Var InstallDone
+Var UninstallDone
+
 ; Runs on the plug-in's worker thread while the window shows its progress.
 Function DoInstall
-  QXWidgetPlugin::GetInstDir
-  Pop $INSTDIR
+  ${QXW_GetInstDir} $INSTDIR
   QXWidgetPlugin::SetProgress 10
   SetOutPath "$INSTDIR\${PRODUCT_FOLDER}"
   File "payload\readme.txt"
   QXWidgetPlugin::SetProgress 60
-  !insertmacro QXW_GET_CHECK $0 ${QXW_CHECK_SET_DEFAULT_IME}
+  ${QXW_GetCheckValue} $0 ${QXW_CHECK_SET_DEFAULT_IME}
   WriteINIStr "$INSTDIR\${PRODUCT_FOLDER}\setup.ini" "install" "default_ime" $0
+  ; The user's own data lives outside the install folder; the uninstaller
+  ; removes it only when asked to.
+  ${QXW_GetUserTempPath} $1
+  CreateDirectory $1
+  WriteINIStr "$1\personal.ini" "words" "learned" "0"
+  ; Where CreateStartMenuLink points its uninstall shortcut: install folder,
+  ; product folder, Uninstall.exe.
   WriteUninstaller "$INSTDIR\${PRODUCT_FOLDER}\Uninstall.exe"
+  QXWidgetPlugin::CreateStartMenuLink
+  StrCpy $InstallDone 1
   QXWidgetPlugin::SetProgress 100
   QXWidgetPlugin::InstallFinish
 FunctionEnd
 
+; Runs on the same worker thread after DoInstall, while the finish page shows:
+; the work the user need not watch. ShowInstall returns only after it.
 Function AfterInstall
+  ; The recommended programs the user left ticked. Fetching and starting them
+  ; is the script's own business; this example only notes them.
+  ${QXW_GetCurrRecSoft} $0
+  ${DoWhile} $0 == 1
+    ${QXW_GetRecSoftUrl} $1
+    ${QXW_GetRecSoftFileName} $2
+    WriteINIStr "$INSTDIR\${PRODUCT_FOLDER}\setup.ini" "recsoft" $2 $1
+    ${QXW_GoToNextRecSoft} $0
+  ${Loop}
   WriteINIStr "$INSTDIR\${PRODUCT_FOLDER}\setup.ini" "install" "post" "done"
 FunctionEnd
 
@@ -37,13 +63,23 @@ Section
   QXWidgetPlugin::Init
   !insertmacro QXW_REGISTER_INSTALL DoInstall AfterInstall
   QXWidgetPlugin::ShowInstall "${PRODUCT_FOLDER}"
+  ${If} $InstallDone != 1
+    ; The user left the window without installing.
+    SetErrorLevel 1
+  ${EndIf}
 SectionEnd
 
 Function un.DoUninstall
   QXWidgetPlugin::SetUninstProgress 30
-  !insertmacro QXW_GET_CHECK $0 ${QXW_CHECK_DELETE_PERSONAL_CONFIG}
+  ${QXW_GetCheckValue} $0 ${QXW_CHECK_DELETE_PERSONAL_CONFIG}
+  ${If} $0 == 1
+    ${QXW_GetUserTempPath} $1
+    RMDir /r $1
+  ${EndIf}
   Delete "$INSTDIR\readme.txt"
   Delete "$INSTDIR\setup.ini"
+  QXWidgetPlugin::DeleteStartMenuLink
+  StrCpy $UninstallDone 1
   QXWidgetPlugin::SetUninstProgress 100
   QXWidgetPlugin::UninstallFinish
 FunctionEnd
@@ -52,6 +88,11 @@ Section Uninstall
   QXWidgetPlugin::Init
   !insertmacro QXW_REGISTER_UNINSTALL un.DoUninstall
   QXWidgetPlugin::ShowUnInstall
-  Delete "$INSTDIR\Uninstall.exe"
-  RMDir "$INSTDIR"
+  ${If} $UninstallDone == 1
+    Delete "$INSTDIR\Uninstall.exe"
+    RMDir "$INSTDIR"
+  ${Else}
+    ; 取消: the product stays, and so does its uninstaller.
+    SetErrorLevel 1
+  ${EndIf}
 SectionEnd

@@ -1,6 +1,7 @@
 // The example setup as an end user runs it: a real NSIS installer shows the
 // skinned window, the user clicks install and then finish; later the
-// uninstaller runs the same way. The test plays the user with posted clicks.
+// uninstaller runs the same way, or the user cancels it. The test plays the
+// user with posted clicks.
 #include <gtest/gtest.h>
 #include <shlobj.h>
 #include <string>
@@ -20,66 +21,169 @@ std::wstring IniValue(const std::wstring& file, const wchar_t* key)
     return buf;
 }
 
+std::wstring ShellFolderPath(int csidl)
+{
+    wchar_t buf[MAX_PATH] = {};
+    SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buf);
+    return buf;
+}
+
 // Clicks pt every half second until the process ends (the page it belongs to
 // may take a moment to appear).
-bool ClickUntilExit(CChild& child, HWND hWnd, POINT pt, DWORD timeoutMs)
+bool ClickUntilExit(HANDLE process, HWND hWnd, POINT pt, DWORD timeoutMs)
 {
     for (DWORD waited = 0; waited < timeoutMs; waited += 500) {
-        if (!child.Running()) return true;
+        if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0) return true;
         if (IsWindow(hWnd)) qxtest::ClickAt(hWnd, pt);
-        if (WaitForSingleObject(child.pi.hProcess, 500) == WAIT_OBJECT_0) return true;
+        if (WaitForSingleObject(process, 500) == WAIT_OBJECT_0) return true;
     }
-    return !child.Running();
+    return WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+}
+
+DWORD ExitCodeOf(HANDLE process)
+{
+    DWORD code = DWORD(-1);
+    GetExitCodeProcess(process, &code);
+    return code;
 }
 
 std::wstring DefaultInstallDir()
 {
     // What the window proposes: the 32-bit program files folder.
-    wchar_t pf[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILESX86, nullptr, 0, pf)) || !pf[0])
-        SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILES, nullptr, 0, pf);
-    return std::wstring(pf) + L"\\VelkIme\\VelkImeWubi";
+    std::wstring pf = ShellFolderPath(CSIDL_PROGRAM_FILESX86);
+    if (pf.empty()) pf = ShellFolderPath(CSIDL_PROGRAM_FILES);
+    return pf + L"\\VelkIme\\VelkImeWubi";
 }
-}  // namespace
 
-TEST(ExampleSetup, InstallThenUninstallThroughTheSkinnedWindows)
+const std::wstring& ProductDir()
+{
+    static const std::wstring dir = DefaultInstallDir() + L"\\1.0.3.0";
+    return dir;
+}
+
+std::wstring PersonalFile() { return ShellFolderPath(CSIDL_APPDATA) + L"\\VelkImeWubi\\personal.ini"; }
+
+std::wstring UninstallLink()
+{
+    return ShellFolderPath(CSIDL_COMMON_PROGRAMS) +
+           L"\\Velk\u8F6F\u4EF6\\Velk\u6781\u901F\u4E94\u7B14\u8F93\u5165\u6CD5\\"
+           L"\u5378\u8F7DVelk\u6781\u901F\u4E94\u7B14\u8F93\u5165\u6CD5.lnk";
+}
+
+const POINT BTN_INSTALL_NOW{185 + 75, 243 + 21};
+const POINT BTN_INSTALL_FINISH{211 + 50, 322 + 17};
+const POINT BTN_UNINSTALL{265 + 50, 287 + 17};
+const POINT BTN_USE_CONTINUE{378 + 50, 287 + 17};  // 取消
+const POINT BTN_UNINSTALL_FINISH{199 + 50, 287 + 17};
+const POINT CK_DELETE_PERSONAL_CONFIG{20 + 7, 296 + 7};
+
+// Install: the start page, one click on 一键安装, then 安装完成.
+void InstallByClicks(const wchar_t* screenshotTag)
 {
     const std::wstring setup = EnvPathForWine("QX_DIST", L"\\VelkImeSetup-example.exe");
     ASSERT_TRUE(Exists(setup)) << "build the example setup first";
-    const std::wstring dir = DefaultInstallDir() + L"\\1.0.3.0";
+    const std::wstring arch = _wgetenv(L"QX_ARCH");
+    CChild child;
+    ASSERT_TRUE(child.Start(setup));
+    HWND wnd = qxtest::FindToolkitWindow(L"VelkImeInst", 30000);
+    ASSERT_NE(wnd, nullptr) << "installer window did not appear";
+    qxtest::Pump(300);
+    if (screenshotTag) qxtest::SaveScreenshot(wnd, L"example_setup_start_" + arch);
+    qxtest::ClickAt(wnd, BTN_INSTALL_NOW);
+    ASSERT_TRUE(qxtest::WaitFor([&] { return IniValue(ProductDir() + L"\\setup.ini", L"post") == L"done"; }, 30000))
+        << "the script's install functions did not run";
+    qxtest::Pump(300);
+    if (screenshotTag) qxtest::SaveScreenshot(wnd, L"example_setup_finish_" + arch);
+    ASSERT_TRUE(ClickUntilExit(child.pi.hProcess, wnd, BTN_INSTALL_FINISH, 20000));
+    EXPECT_EQ(child.ExitCode(), 0u);
+}
 
-    // Install: the start page, one click on 一键安装, then 安装完成.
+// Starts the installed uninstaller as a user would, without "_?=": NSIS copies
+// it to the temporary folder, starts the copy and ends at once. The copy is
+// the process that shows the window; answers a handle to it, or null.
+HANDLE StartUninstaller(HWND& wnd)
+{
+    CChild launcher;
+    if (!launcher.Start(ProductDir() + L"\\Uninstall.exe")) return nullptr;
+    wnd = qxtest::FindToolkitWindow(L"VelkImeUninst", 30000);
+    if (!wnd) return nullptr;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(wnd, &pid);
+    qxtest::Pump(300);
+    return OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, pid);
+}
+
+// The uninstaller's process, ended if a failed test leaves it running.
+struct CProcess {
+    HANDLE h = nullptr;
+    ~CProcess()
     {
-        CChild child;
-        ASSERT_TRUE(child.Start(setup));
-        HWND wnd = qxtest::FindToolkitWindow(L"VelkImeInst", 30000);
-        ASSERT_NE(wnd, nullptr) << "installer window did not appear";
-        qxtest::Pump(300);
-        qxtest::SaveScreenshot(wnd, L"example_setup_start_" + std::wstring(_wgetenv(L"QX_ARCH")));
-        qxtest::ClickAt(wnd, POINT{185 + 75, 243 + 21});  // btnInstallNow
-        ASSERT_TRUE(qxtest::WaitFor([&] { return IniValue(dir + L"\\setup.ini", L"post") == L"done"; }, 30000))
-            << "the script's install functions did not run";
-        qxtest::Pump(300);
-        qxtest::SaveScreenshot(wnd, L"example_setup_finish_" + std::wstring(_wgetenv(L"QX_ARCH")));
-        ASSERT_TRUE(ClickUntilExit(child, wnd, POINT{211 + 50, 322 + 17}, 20000));  // btnInstallFinish
-        EXPECT_EQ(child.ExitCode(), 0u);
+        if (!h) return;
+        if (WaitForSingleObject(h, 0) == WAIT_TIMEOUT) TerminateProcess(h, 99);
+        CloseHandle(h);
     }
+};
+}  // namespace
+
+// The uninstall as the user leaves 删除个人配置 (ticked by the skin) or clears it.
+struct UninstallCase {
+    const char* name;
+    bool bClearDeleteOption;
+};
+
+class ExampleUninstall : public ::testing::TestWithParam<UninstallCase> {};
+
+TEST_P(ExampleUninstall, InstallThenUninstallThroughTheSkinnedWindows)
+{
+    const bool bClear = GetParam().bClearDeleteOption;
+    InstallByClicks(bClear ? nullptr : L"screens");
+    if (HasFatalFailure()) return;
+    const std::wstring& dir = ProductDir();
     EXPECT_TRUE(Exists(dir + L"\\readme.txt"));
     EXPECT_TRUE(Exists(dir + L"\\Uninstall.exe"));
+    EXPECT_TRUE(Exists(PersonalFile()));
+    EXPECT_TRUE(Exists(UninstallLink()));
     EXPECT_EQ(IniValue(dir + L"\\setup.ini", L"default_ime"), L"1");  // 设置为默认输入法 starts ticked
 
-    // Uninstall in place: 开始卸载, then 完成.
-    {
-        CChild child;
-        ASSERT_TRUE(child.Start(dir + L"\\Uninstall.exe", L"_?=" + dir));
-        HWND wnd = qxtest::FindToolkitWindow(L"VelkImeUninst", 30000);
-        ASSERT_NE(wnd, nullptr) << "uninstaller window did not appear";
+    // 开始卸载, then 完成.
+    HWND wnd = nullptr;
+    CProcess uninstaller{StartUninstaller(wnd)};
+    ASSERT_NE(uninstaller.h, nullptr) << "uninstaller window did not appear";
+    if (bClear) {
+        qxtest::ClickAt(wnd, CK_DELETE_PERSONAL_CONFIG);
         qxtest::Pump(300);
-        qxtest::ClickAt(wnd, POINT{265 + 50, 287 + 17});  // btnUninstall
-        ASSERT_TRUE(qxtest::WaitFor([&] { return !Exists(dir + L"\\readme.txt"); }, 30000))
-            << "the script's uninstall function did not run";
-        ASSERT_TRUE(ClickUntilExit(child, wnd, POINT{199 + 50, 287 + 17}, 20000));  // btnUnnstallFinish
-        EXPECT_EQ(child.ExitCode(), 0u);
     }
+    qxtest::ClickAt(wnd, BTN_UNINSTALL);
+    ASSERT_TRUE(qxtest::WaitFor([&] { return !Exists(dir + L"\\readme.txt"); }, 30000))
+        << "the script's uninstall function did not run";
+    ASSERT_TRUE(ClickUntilExit(uninstaller.h, wnd, BTN_UNINSTALL_FINISH, 20000));
+    EXPECT_EQ(ExitCodeOf(uninstaller.h), 0u);
     EXPECT_FALSE(Exists(dir + L"\\setup.ini"));
+    EXPECT_FALSE(Exists(dir + L"\\Uninstall.exe"));
+    EXPECT_FALSE(Exists(dir)) << "the emptied product folder stays";
+    EXPECT_EQ(Exists(PersonalFile()), bClear) << "the personal data follows the user's choice";
+    EXPECT_FALSE(Exists(UninstallLink()));
+}
+
+INSTANTIATE_TEST_SUITE_P(ExampleSetup, ExampleUninstall,
+                         ::testing::Values(UninstallCase{"DeleteOptionTicked", false},
+                                           UninstallCase{"DeleteOptionCleared", true}),
+                         [](const ::testing::TestParamInfo<UninstallCase>& i) { return i.param.name; });
+
+TEST(ExampleSetup, CancelledUninstallKeepsTheProductAndItsUninstaller)
+{
+    InstallByClicks(nullptr);
+    if (HasFatalFailure()) return;
+    const std::wstring& dir = ProductDir();
+
+    HWND wnd = nullptr;
+    CProcess uninstaller{StartUninstaller(wnd)};
+    ASSERT_NE(uninstaller.h, nullptr) << "uninstaller window did not appear";
+    ASSERT_TRUE(ClickUntilExit(uninstaller.h, wnd, BTN_USE_CONTINUE, 20000));
+    EXPECT_EQ(ExitCodeOf(uninstaller.h), 1u) << "a cancelled uninstall reports it";
+    EXPECT_TRUE(Exists(dir + L"\\Uninstall.exe"));
+    EXPECT_TRUE(Exists(dir + L"\\readme.txt"));
+    EXPECT_TRUE(Exists(dir + L"\\setup.ini"));
+    EXPECT_TRUE(Exists(PersonalFile()));
+    EXPECT_TRUE(Exists(UninstallLink()));
 }
