@@ -261,8 +261,13 @@ LRESULT CInputSetting::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, b
         switch (wParam) {
         case VK_ESCAPE:
             return 0;  // on to the normal dispatch, but never the base's close on Esc
-        case VK_F4:
         case VK_SPACE:
+            // Paths hold spaces: the path field gets its Space, nothing else
+            // does (a focused button or check box is never pressed by it).
+            if ((uMsg == WM_KEYDOWN || uMsg == WM_KEYUP) && IsForPathField()) break;
+            bHandled = true;
+            return 0;
+        case VK_F4:
             bHandled = true;
             return 0;
         case VK_RETURN:
@@ -294,6 +299,14 @@ LRESULT CInputSetting::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, b
         }
     }
     return WindowImplBase::MessageHandler(uMsg, wParam, lParam, bHandled);
+}
+
+bool CInputSetting::IsForPathField() const
+{
+    const MSG* pMsg = toolkit::CPaintManager::FilteredMessage();
+    auto* pField = FindControlAs<toolkit::CTextField>(L"edtSetInstallPath");
+    HWND hField = pField ? pField->GetNativeHandle() : nullptr;
+    return pMsg && hField && pMsg->hwnd == hField;
 }
 
 void RunInstallerWindow(const std::wstring& strProductDir)

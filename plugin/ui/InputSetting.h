@@ -83,6 +83,8 @@ protected:
 
 private:
     void SetShown(const wchar_t* name, bool bShown);
+    // Whether the message the pre-filter sees is for the path field's native field.
+    bool IsForPathField() const;
     void EndLoop();
     CInstallSession* SnapshotSession();
 

@@ -58,6 +58,48 @@ ControlState ReadControl(HWND hWnd, const std::wstring& name) {
     return st;
 }
 
+namespace {
+std::vector<CControl*> AllControls(HWND hWnd) {
+    std::vector<CControl*> all;
+    CPaintManager* pm = CPaintManager::FromWindow(hWnd);
+    if (pm && pm->GetRoot()) pm->GetRoot()->CollectControls(all);
+    return all;
+}
+}  // namespace
+
+std::vector<std::wstring> FocusableControls(HWND hWnd) {
+    std::vector<std::wstring> names;
+    OnWindowThread(hWnd, [&] {
+        for (CControl* p : AllControls(hWnd))
+            if (p->IsFocusable() && p->IsShown() && p->IsEnabled() && !p->GetName().empty())
+                names.push_back(p->GetName());
+    });
+    return names;
+}
+
+bool GiveFocus(HWND hWnd, const std::wstring& name) {
+    OnWindowThread(hWnd, [&] {
+        CPaintManager* pm = CPaintManager::FromWindow(hWnd);
+        if (CControl* p = pm ? pm->FindControl(name) : nullptr) p->SetFocus();
+    });
+    return ReadControl(hWnd, name).focused;
+}
+
+std::vector<std::wstring> DescribeControls(HWND hWnd) {
+    std::vector<std::wstring> lines;
+    OnWindowThread(hWnd, [&] {
+        for (CControl* p : AllControls(hWnd)) {
+            if (p->GetName().empty()) continue;
+            std::wstring line = p->GetName() + L" shown=" + std::to_wstring(p->IsShown()) +
+                                L" enabled=" + std::to_wstring(p->IsEnabled()) + L" text=" + p->GetText();
+            if (auto* o = dynamic_cast<COption*>(p)) line += L" selected=" + std::to_wstring(o->IsSelected());
+            if (auto* g = dynamic_cast<CProgress*>(p)) line += L" value=" + std::to_wstring(g->GetValue());
+            lines.push_back(line);
+        }
+    });
+    return lines;
+}
+
 void ClickAt(HWND hWnd, POINT pt) {
     LPARAM lp = MAKELPARAM(pt.x, pt.y);
     PostMessageW(hWnd, WM_MOUSEMOVE, 0, lp);

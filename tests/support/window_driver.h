@@ -39,6 +39,15 @@ bool OnWindowThread(HWND hWnd, const std::function<void()>& fn, DWORD timeoutMs 
 
 ControlState ReadControl(HWND hWnd, const std::wstring& name);
 
+// Skin names of the controls that can take the keyboard focus now (shown,
+// enabled, focusable), in skin order.
+std::vector<std::wstring> FocusableControls(HWND hWnd);
+// Gives a control the focus as Tab would; true when it has it then.
+bool GiveFocus(HWND hWnd, const std::wstring& name);
+// One line per named control: shown, enabled, selected, text, progress; for
+// telling whether anything on a page changed.
+std::vector<std::wstring> DescribeControls(HWND hWnd);
+
 // Posts a mouse move, press and release at the centre of the control (or of
 // rc when given, in client coordinates).
 bool ClickControl(HWND hWnd, const std::wstring& name);

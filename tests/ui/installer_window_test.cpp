@@ -3,6 +3,7 @@
 // on the window's worker thread and call back in.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -565,6 +566,86 @@ TEST_F(InstallerWindowTest, StartPageKeysAndMinimise)
         EXPECT_TRUE(WaitFor([&] { return IsIconic(h) != FALSE; }));
         ShowWindow(h, SW_RESTORE);
         EXPECT_TRUE(WaitFor([&] { return IsIconic(h) == FALSE; }));
+        ClickControl(h, L"btnClosePageStart");
+        EXPECT_TRUE(WaitGone(INSTALLER_CLASS));
+    });
+    EXPECT_FALSE(bRan);
+}
+
+// Types text into a native field key by key: Space as the key itself (so it
+// passes the window's pre-filter as typing does), the rest as characters.
+void TypeKeys(HWND hWnd, const wchar_t* control, const std::wstring& text)
+{
+    HWND field = ReadControl(hWnd, control).native;
+    std::wstring before = ReadControl(hWnd, control).text;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L' ') PressKey(field, VK_SPACE);
+        else TypeText(field, text.substr(i, 1));
+        // One at a time: a key's character is queued behind what is posted already.
+        const std::wstring want = before + text.substr(0, i + 1);
+        WaitState(hWnd, control, [&](const ControlState& s) { return s.text == want; }, 1000);
+    }
+}
+
+TEST_F(InstallerWindowTest, SpaceTypedIntoThePathFieldArrives)
+{
+    const std::wstring typed = L"D:\\Program Files\\Velk";
+    std::wstring seenDir;
+    RegisterSetup(host, [&] {
+        seenDir = CallExport(host, GetInstDir);
+        host.Call(InstallFinish);
+    });
+    RunInstaller(host, L"", [&](HWND h) {
+        ASSERT_TRUE(h);
+        ClickControl(h, L"btnCustomShow");
+        ASSERT_TRUE(WaitShown(h, L"edtSetInstallPath"));
+        OnWindowThread(h, [&] {
+            if (CInputSetting* w = OpenInstallerWindow())
+                if (auto* p = w->FindControl(L"edtSetInstallPath")) p->SetText(L"");
+        });
+        ASSERT_TRUE(GiveFocus(h, L"edtSetInstallPath"));
+        TypeKeys(h, L"edtSetInstallPath", typed);
+        EXPECT_EQ(ReadText(h, L"edtSetInstallPath"), typed);
+        EXPECT_TRUE(OnStartPage(h)) << "Space in the path field pressed something";
+        Snap(h, L"installer_path_with_space");
+        PressKey(ReadControl(h, L"edtSetInstallPath").native, VK_RETURN);
+        EXPECT_TRUE(WaitFor([&] { return OnFinishPage(h); }));
+        PressKey(h, VK_RETURN);
+        EXPECT_TRUE(WaitGone(INSTALLER_CLASS));
+    });
+    EXPECT_EQ(seenDir, typed);
+    EXPECT_NE(GetFileAttributesW(typed.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// Space on each control that can hold the focus, in both views of the start
+// page: no button pressed, no check box toggled, nothing typed elsewhere.
+TEST_F(InstallerWindowTest, SpaceOnAFocusedButtonOrCheckBoxDoesNothing)
+{
+    std::atomic<bool> bRan{false};
+    RegisterSetup(host, [&] { bRan = true; });
+    RunInstaller(host, L"VelkIme", [&](HWND h) {
+        ASSERT_TRUE(h);
+        std::vector<std::wstring> seen;
+        for (int view = 0; view < 2; ++view) {
+            if (view == 1) {
+                ClickControl(h, L"btnCustomShow");
+                ASSERT_TRUE(WaitShown(h, L"edtSetInstallPath"));
+            }
+            for (const std::wstring& name : FocusableControls(h)) {
+                if (name == L"edtSetInstallPath") continue;
+                SCOPED_TRACE(std::string(name.begin(), name.end()) + (view ? " (custom view)" : " (quick view)"));
+                ASSERT_TRUE(GiveFocus(h, name));
+                const std::vector<std::wstring> before = DescribeControls(h);
+                PressKey(h, VK_SPACE);
+                Pump(200);
+                EXPECT_EQ(DescribeControls(h), before);
+                EXPECT_TRUE(IsWindowVisible(h) && !IsIconic(h));
+                seen.push_back(name);
+            }
+        }
+        for (const wchar_t* must : {L"btnInstallNow", L"ckSetDefaultInput", L"btnCustomShow", L"btnLicense",
+                                    L"btnClosePageStart", L"btnMinPageStart"})
+            EXPECT_NE(std::find(seen.begin(), seen.end(), must), seen.end()) << "never focused: " << must;
         ClickControl(h, L"btnClosePageStart");
         EXPECT_TRUE(WaitGone(INSTALLER_CLASS));
     });

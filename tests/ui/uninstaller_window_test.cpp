@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <shlobj.h>
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <functional>
@@ -348,6 +349,34 @@ TEST_F(UninstallerTest, EscAltF4SpaceAndMinimiseLeaveTheStartPageOpen)
         ShowWindow(h, SW_RESTORE);
         WaitFor([&] { return !IsIconic(h); });
         EXPECT_FALSE(m_view.bRan);
+        ClickControl(h, L"btnUseContinue");
+    });
+    EXPECT_TRUE(m_bGoneOnReturn);
+    EXPECT_FALSE(m_view.bRan);
+}
+
+// Space on each control of the start page that can hold the focus, the
+// feedback box among them: nothing pressed, ticked or typed.
+TEST_F(UninstallerTest, SpaceOnAFocusedControlDoesNothing)
+{
+    RegisterScript(nullptr);
+    Run([&](HWND h) {
+        std::vector<std::wstring> seen;
+        for (const std::wstring& name : FocusableControls(h)) {
+            SCOPED_TRACE(std::string(name.begin(), name.end()));
+            ASSERT_TRUE(GiveFocus(h, name));
+            const std::vector<std::wstring> before = DescribeControls(h);
+            HWND native = ReadControl(h, name).native;
+            PressKey(native ? native : h, VK_SPACE);
+            Pump(200);
+            EXPECT_EQ(DescribeControls(h), before);
+            EXPECT_TRUE(IsWindowVisible(h) && !IsIconic(h));
+            seen.push_back(name);
+        }
+        for (const wchar_t* must : {L"btnUninstall", L"btnUseContinue", L"btnClose", L"btnMin", L"reasonEdit",
+                                    L"ckDeletePersonalConfig", L"WordDisappear", L"otherReason"})
+            EXPECT_NE(std::find(seen.begin(), seen.end(), must), seen.end()) << "never focused: " << must;
+        EXPECT_EQ(ReadControl(h, L"reasonEdit").text, PLACEHOLDER);
         ClickControl(h, L"btnUseContinue");
     });
     EXPECT_TRUE(m_bGoneOnReturn);

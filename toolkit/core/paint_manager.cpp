@@ -17,6 +17,7 @@ constexpr int MAX_SKIN_CONTROLS = 4096;
 constexpr int MAX_IMAGE_SIDE = 8192;
 
 thread_local std::vector<CPaintManager*> t_managers;
+thread_local const MSG* t_pFiltered = nullptr;
 
 RECT ClientRectOf(HWND h) {
     RECT rc{};
@@ -584,6 +585,12 @@ bool CPaintManager::TranslateMessage(const MSG* pMsg) {
     CPaintManager* pm = FromWindow(pMsg->hwnd);
     if (!pm) return false;
     std::vector<IMessageFilterUI*> filters = pm->m_filters;
+    // Restored on the way out: a filter may run a nested loop (a modal box).
+    struct CFiltered {
+        const MSG* m_pOuter = t_pFiltered;
+        explicit CFiltered(const MSG* p) { t_pFiltered = p; }
+        ~CFiltered() { t_pFiltered = m_pOuter; }
+    } filtered(pMsg);
     for (IMessageFilterUI* f : filters) {
         bool bHandled = false;
         f->MessageHandler(pMsg->message, pMsg->wParam, pMsg->lParam, bHandled);
@@ -596,6 +603,8 @@ bool CPaintManager::TranslateMessage(const MSG* pMsg) {
     }
     return false;
 }
+
+const MSG* CPaintManager::FilteredMessage() { return t_pFiltered; }
 
 void CPaintManager::MessageLoop() {
     MSG msg;

@@ -120,6 +120,10 @@ public:
 
     // The pre-filters of the window that msg belongs to; true when handled.
     static bool TranslateMessage(const MSG* pMsg);
+    // The queued message the pre-filters of this thread are looking at, or
+    // null outside them: a filter that cares which native window a message
+    // is for (a text field's, say) reads its hwnd here.
+    static const MSG* FilteredMessage();
     // Runs until a quit request; every message goes through the pre-filters.
     static void MessageLoop();
     // The paint manager of a toolkit window, of one of its children, or of
