@@ -1,6 +1,7 @@
-# TinyXML 2.6.2 from Debian's source package (fetched by scripts/bootstrap.sh),
-# built here as a static library for whichever toolchain is active.
-set(TINYXML_SRC "${CMAKE_SOURCE_DIR}/.deps/tinyxml/src")
+# TinyXML 2.6.2 from Debian's source package, without its STL mode (prepared by
+# scripts/bootstrap.sh), built here as a static library for whichever toolchain
+# is active.
+set(TINYXML_SRC "${CMAKE_SOURCE_DIR}/.deps/tinyxml/nostl")
 if(NOT EXISTS "${TINYXML_SRC}/tinyxml.h")
   message(FATAL_ERROR "TinyXML source missing: run scripts/bootstrap.sh")
 endif()
@@ -8,6 +9,5 @@ add_library(tinyxml STATIC
   ${TINYXML_SRC}/tinyxml.cpp ${TINYXML_SRC}/tinyxmlparser.cpp
   ${TINYXML_SRC}/tinyxmlerror.cpp ${TINYXML_SRC}/tinystr.cpp)
 target_include_directories(tinyxml SYSTEM PUBLIC ${TINYXML_SRC})
-target_compile_definitions(tinyxml PUBLIC TIXML_USE_STL)
 set_target_properties(tinyxml PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_compile_options(tinyxml PRIVATE -w)

@@ -48,4 +48,13 @@ if [ ! -f "$tx/.ready" ]; then
   ln -sfn "$src" "$tx/src"
   touch "$tx/.ready"
 fi
+# Debian's package forces TIXML_USE_STL in the header for its shared library.
+# Ours is built here, and the STL mode drags the C++ stream and locale code into
+# the DLLs: build from a copy in .deps with that one patch taken back out.
+if [ ! -f "$tx/nostl/.ready" ]; then
+  rm -rf "$tx/nostl" && mkdir -p "$tx/nostl"
+  cp "$tx/src"/tiny*.h "$tx/src"/tiny*.cpp "$tx/nostl/"
+  patch -R -s -d "$tx/nostl" -p1 < "$tx/src/debian/patches/enforce-use-stl.patch"
+  touch "$tx/nostl/.ready"
+fi
 exit 0
