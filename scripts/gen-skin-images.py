@@ -5,7 +5,9 @@ usage: gen-skin-images.py SKIN_DIR ICON_FILE [--sheet PNG] [--preview PNG [--ski
 
 Everything is drawn at 4x and reduced with an area filter on premultiplied
 alpha, so edges are smooth, 1-px borders on the 4x grid stay crisp and
-transparent edges carry no dark fringe. Run with Debian's /usr/bin/python3
+transparent edges carry no dark fringe. Each picture comes in two sets: NAME.png
+at the skins' 96-DPI size and NAME@2x.png at twice that, for high-DPI screens
+(the toolkit reduces the 2x set for the scales between). Run with Debian's /usr/bin/python3
 (Pillow from python3-pil).
 """
 import argparse
@@ -15,6 +17,7 @@ import sys
 from PIL import Image, ImageDraw, ImageFilter, ImageFont
 
 S = 4  # supersampling factor
+OUT = 1  # the picture set being made: 1 or 2 output pixels per skin pixel
 FONT_FILE = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"
 
 # One calm palette for every window.
@@ -127,7 +130,7 @@ class Pic:
         self.img.putalpha(a)
 
     def result(self):
-        small = self.img.convert("RGBa").resize((self.w, self.h), Image.BOX)
+        small = self.img.convert("RGBa").resize((self.w * OUT, self.h * OUT), Image.BOX)
         return small.convert("RGBA")
 
 
@@ -141,10 +144,12 @@ def card_mask(w, h, inset=CARD_INSET, radius=CARD_RADIUS):
 def window_background(w, h, paint):
     """A card with a soft drop shadow; `paint` draws the card's content (clipped to it)."""
     l, t, r, b = CARD_INSET
-    shadow = Image.new("RGBA", (w, h), rgba(SHADOW, 0))
-    sm = Image.new("L", (w, h), 0)
-    ImageDraw.Draw(sm).rounded_rectangle((l, t + 2, w - r - 1, h - b + 1), radius=CARD_RADIUS, fill=70)
-    sm = sm.filter(ImageFilter.GaussianBlur(2.6))
+    k = OUT
+    shadow = Image.new("RGBA", (w * k, h * k), rgba(SHADOW, 0))
+    sm = Image.new("L", (w * k, h * k), 0)
+    ImageDraw.Draw(sm).rounded_rectangle((l * k, (t + 2) * k, (w - r) * k - 1, (h - b + 2) * k - 1),
+                                         radius=CARD_RADIUS * k, fill=70)
+    sm = sm.filter(ImageFilter.GaussianBlur(2.6 * k))
     shadow.putalpha(sm)
 
     card = Pic(w, h)
@@ -426,6 +431,21 @@ def face(kind):
     return p.result()
 
 
+def hi_dpi_name(name):
+    """The 2x set's entry for a picture: the same name with "@2x" before the extension."""
+    stem, ext = os.path.splitext(name)
+    return f"{stem}@2x{ext}"
+
+
+def build_set(k):
+    global OUT
+    OUT = k
+    try:
+        return build_all()
+    finally:
+        OUT = 1
+
+
 def build_all():
     imgs = {}
     imgs["bk_inst_finish.png"] = bk_inst_finish()
@@ -676,9 +696,10 @@ def main():
     ap.add_argument("--preview", help="the windows drawn from the skins, in their main states")
     ap.add_argument("--skins", help="folder of the skin XML files for --preview (default: SKIN_DIR)")
     a = ap.parse_args()
-    imgs = build_all()
+    imgs = build_set(1)
+    hi = {hi_dpi_name(name): im for name, im in build_set(2).items()}
     os.makedirs(a.skin_dir, exist_ok=True)
-    for name, im in imgs.items():
+    for name, im in list(imgs.items()) + list(hi.items()):
         tmp = os.path.join(a.skin_dir, name + ".tmp")
         im.save(tmp, format="PNG", optimize=True)
         os.replace(tmp, os.path.join(a.skin_dir, name))
@@ -687,7 +708,7 @@ def main():
         contact_sheet(imgs, a.sheet)
     if a.preview:
         preview_sheet(a.skins or a.skin_dir, imgs, a.preview)
-    print(f"{len(imgs)} pictures, icon of {len(ICON_SIZES)} sizes")
+    print(f"{len(imgs)} pictures in two sets, icon of {len(ICON_SIZES)} sizes")
     return 0
 
 

@@ -4,7 +4,9 @@
 usage: pack-skin.py SKIN_DIR OUT_ZIP
 
 Flat, deflate, no comment; entries in a fixed order with a fixed time stamp and
-fixed attributes, so the same skin gives the same bytes on every build.
+fixed attributes, so the same skin gives the same bytes on every build. Every
+picture has a twice-as-large partner for high-DPI screens, NAME@2x.png, packed
+after the 96-DPI set.
 """
 import os
 import sys
@@ -26,6 +28,7 @@ ENTRIES = [
     "comb_norm.png", "comb_hove.png",
     "prg_full.png", "lb_box_tip.png", "lb_sad.png", "lb_finish.png",
 ]
+ENTRIES += [n[:-len(".png")] + "@2x.png" for n in ENTRIES if n.endswith(".png")]
 STAMP = (2024, 1, 1, 0, 0, 0)
 
 

@@ -2,11 +2,13 @@
 """Host-side checks of the skin package.
 
   check_skin_package.py zip ARCHIVE
-      Python's zipfile reads the archive: exactly the 41 entries, flat,
-      deflate, no encryption, no comment, every CRC right.
+      Python's zipfile reads the archive: exactly the 79 entries (three skins,
+      38 pictures, their 38 @2x partners), flat, deflate, no encryption, no
+      comment, every CRC right.
   check_skin_package.py images GENERATOR SKIN_DIR ICON [SCREENS_DIR]
       Re-runs the picture generator into a temporary folder and compares its
-      output with the committed pictures by size, mode and alpha use; with
+      output with the committed pictures by size, mode and alpha use (the @2x
+      set at twice the size of the 96-DPI one); with
       SCREENS_DIR, also leaves the contact sheet and the window previews there.
 """
 import os
@@ -16,7 +18,7 @@ import sys
 import tempfile
 import zipfile
 
-from PIL import Image
+from PIL import Image, ImageChops
 
 SKINS = ["InputSettingInst.xml", "InputSettingUninst.xml", "ComboxInputSettingInst.xml"]
 IMAGES = {
@@ -35,6 +37,7 @@ IMAGES = {
     "comb_norm.png": (366, 34), "comb_hove.png": (366, 34), "prg_full.png": (443, 9),
     "lb_box_tip.png": (35, 35), "lb_sad.png": (72, 72), "lb_finish.png": (72, 72),
 }
+IMAGES.update({n[:-4] + "@2x.png": (w * 2, h * 2) for n, (w, h) in list(IMAGES.items())})
 ICON_SIZES = {128, 96, 72, 64, 48, 32, 24, 16}
 
 failures = []
@@ -48,7 +51,7 @@ def check(ok, what):
 def check_zip(path):
     with zipfile.ZipFile(path) as z:
         infos = z.infolist()
-        check(len(infos) == 41, f"{len(infos)} entries, 41 expected")
+        check(len(infos) == 79, f"{len(infos)} entries, 79 expected")
         names = [i.filename for i in infos]
         check(sorted(names) == sorted(SKINS + list(IMAGES)), f"entry names differ: {sorted(names)}")
         check(len(set(names)) == len(names), "duplicate names")
@@ -83,6 +86,18 @@ def check_images(generator, skin_dir, icon, screens=None):
                 check(f["size"] == size and f["mode"] == "RGBA", f"{name}: generated {f['size']} {f['mode']}")
                 check(f["see_through"] and f["visible"], f"{name}: generated picture without alpha use")
                 check(f == k, f"{name}: committed {k} differs from generated {f}")
+        # The 2x set shows what the 96-DPI set shows: halved with the same
+        # area filter it lands within a few levels of it (the soft shadows
+        # are blurred at each set's own resolution).
+        for name in IMAGES:
+            if "@2x" in name:
+                continue
+            with Image.open(os.path.join(skin_dir, name)) as one, \
+                    Image.open(os.path.join(skin_dir, name[:-4] + "@2x.png")) as two:
+                halved = two.convert("RGBa").resize(one.size, Image.BOX)
+                diff = ImageChops.difference(one.convert("RGBa"), halved)
+                worst = max(hi for _, hi in diff.getextrema())
+                check(worst <= 10, f"{name}: @2x halved differs by up to {worst}")
         for path in (out_icon, icon):
             data = open(path, "rb").read()
             _, kind, count = struct.unpack_from("<HHH", data, 0)

@@ -41,6 +41,9 @@ const ImageSize IMAGES[] = {
     {"lb_box_tip.png", 35, 35}, {"lb_sad.png", 72, 72}, {"lb_finish.png", 72, 72},
 };
 
+// A picture's partner in the high-DPI set: twice the size, "@2x" before ".png".
+std::string HiDpiName(const std::string& name) { return name.substr(0, name.size() - 4) + "@2x.png"; }
+
 const char* const SKINS[] = {"InputSettingInst.xml", "InputSettingUninst.xml", "ComboxInputSettingInst.xml"};
 
 // Pictures the window classes set from code rather than from a skin.
@@ -142,9 +145,12 @@ ULONG_PTR SkinResources::s_token = 0;
 TEST_F(SkinResources, ArchiveHoldsTheSkinsAndPicturesOnly)
 {
     std::vector<std::string> names = m_archive.Names();
-    EXPECT_EQ(names.size(), 41u);
+    EXPECT_EQ(names.size(), 79u);
     std::set<std::string> expected(std::begin(SKINS), std::end(SKINS));
-    for (const ImageSize& i : IMAGES) expected.insert(i.name);
+    for (const ImageSize& i : IMAGES) {
+        expected.insert(i.name);
+        expected.insert(HiDpiName(i.name));
+    }
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected);
     for (const std::string& n : names) EXPECT_EQ(n.find_first_of("/\\"), std::string::npos) << n;
 }
@@ -184,7 +190,12 @@ TEST_F(SkinResources, OnlyTheInstallerSkinStartsWithAByteOrderMark)
 
 TEST_F(SkinResources, EveryPictureDecodesAtItsSizeWithAlpha)
 {
-    for (const ImageSize& img : IMAGES) {
+    std::vector<ImageSize> both(std::begin(IMAGES), std::end(IMAGES));
+    std::vector<std::string> hiNames;
+    for (const ImageSize& i : IMAGES) hiNames.push_back(HiDpiName(i.name));
+    for (size_t k = 0; k < hiNames.size(); ++k)
+        both.push_back(ImageSize{hiNames[k].c_str(), IMAGES[k].w * 2, IMAGES[k].h * 2});
+    for (const ImageSize& img : both) {
         SCOPED_TRACE(img.name);
         std::vector<uint8_t> png;
         ASSERT_TRUE(m_archive.Extract(img.name, png));
