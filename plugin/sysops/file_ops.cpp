@@ -43,6 +43,12 @@ ULONGLONG SizeOrZero(const std::wstring& path)
 }
 }
 
+bool IsFolderLink(const WIN32_FIND_DATAW& entry)
+{
+    const DWORD link = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    return (entry.dwFileAttributes & link) == link;
+}
+
 // Kernel32 stays loaded for the life of the process, so the handle is not released.
 void DisableRedirection()
 {
@@ -145,6 +151,8 @@ struct CWalkFrame {
     CWalkFrame(const CWalkFrame&) = delete;
     CWalkFrame& operator=(const CWalkFrame&) = delete;
 
+    bool AtFolderLink() const { return IsFolderLink(m_fd); }
+
     // The next entry other than "." and "..", or false at the end.
     bool Next()
     {
@@ -183,6 +191,9 @@ void CopyTree(const std::wstring& source, const std::wstring& target)
             walk.pop_back();
             continue;
         }
+        // What lies behind a link is not this tree's: not copied, not even as an
+        // empty folder. A link back up the tree would nest copies to the path limit.
+        if (f.AtFolderLink()) continue;
         if (!IsFolder(f.m_strTarget)) {
             std::wstring parent = GetParentPath(f.m_strTarget);
             if (!IsFolder(parent)) CreateDirectoryChain(parent);
@@ -209,6 +220,9 @@ bool DeleteTreeFiles(std::wstring& occupied, const std::wstring& folder)
             walk.pop_back();
             continue;
         }
+        // A link is left as it is: the folders stay here anyway, and the files
+        // behind it are someone else's.
+        if (f.AtFolderLink()) continue;
         std::wstring child = f.m_strFolder + L"\\" + f.m_fd.cFileName;
         if (IsFolder(child)) {
             walk.push_back(std::make_unique<CWalkFrame>(std::move(child)));
@@ -219,6 +233,51 @@ bool DeleteTreeFiles(std::wstring& occupied, const std::wstring& folder)
         }
     }
     return ok;
+}
+
+bool HoldsFolderLink(const std::wstring& folder)
+{
+    WalkStack walk;
+    walk.push_back(std::make_unique<CWalkFrame>(folder));
+    while (!walk.empty()) {
+        CWalkFrame& f = *walk.back();
+        if (!f.Next()) {
+            walk.pop_back();
+            continue;
+        }
+        if (f.AtFolderLink()) return true;
+        if (f.m_fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            walk.push_back(std::make_unique<CWalkFrame>(f.m_strFolder + L"\\" + f.m_fd.cFileName));
+    }
+    return false;
+}
+
+void RemoveTreeSparingLinkTargets(const std::wstring& folder)
+{
+    if (folder.empty()) return;
+    WalkStack walk;
+    walk.push_back(std::make_unique<CWalkFrame>(folder));
+    while (!walk.empty()) {
+        CWalkFrame& f = *walk.back();
+        if (!f.Next()) {
+            std::wstring emptied = FsPath(f.m_strFolder);
+            walk.pop_back();  // its search ends before the folder goes
+            RemoveDirectoryW(emptied.c_str());
+            continue;
+        }
+        std::wstring child = f.m_strFolder + L"\\" + f.m_fd.cFileName;
+        DWORD attr = f.m_fd.dwFileAttributes;
+        if (f.AtFolderLink()) {
+            RemoveDirectoryW(FsPath(child).c_str());  // the link, not its target
+        } else if (attr & FILE_ATTRIBUTE_DIRECTORY) {
+            walk.push_back(std::make_unique<CWalkFrame>(std::move(child)));
+        } else {
+            // As the shell's delete does without confirmation.
+            if (attr & FILE_ATTRIBUTE_READONLY)
+                SetFileAttributesW(FsPath(child).c_str(), attr & ~DWORD(FILE_ATTRIBUTE_READONLY));
+            DeleteFileW(FsPath(child).c_str());
+        }
+    }
 }
 
 int DeleteTreeFilesWithRetries(const std::wstring& folder, std::wstring& occupied, bool& success)

@@ -43,17 +43,32 @@ void MakeTempName(wchar_t* out, size_t outSize, const wchar_t* path);
 // Renames an existing file to its temporary name and has that deleted at restart.
 void SetAsideFile(const wchar_t* path);
 
+// A folder entry that is a reparse point: a junction or a directory symlink
+// (under Wine, a Unix symbolic link to a folder). What lies behind it belongs to
+// some other tree, so no walk here goes through one.
+bool IsFolderLink(const WIN32_FIND_DATAW& entry);
+
+// Copies the files below source whose size differs at the target; folder links
+// in the source are passed by.
 void CopyTree(const std::wstring& source, const std::wstring& target);
 void CopyIfSizeDiffers(const std::wstring& source, const std::wstring& target);
 
-// Deletes every file below folder, leaving the folders; answers false when a
-// file could not be deleted, with its name (no folder) in occupied.
+// Deletes every file below folder, leaving the folders and folder links;
+// answers false when a file could not be deleted, with its name (no folder) in
+// occupied.
 bool DeleteTreeFiles(std::wstring& occupied, const std::wstring& folder);
 
 // Up to DELETE_ATTEMPTS rounds of DeleteTreeFiles, each after a short wait.
 // Answers the number of rounds made; success tells whether the last one emptied
 // the tree.
 int DeleteTreeFilesWithRetries(const std::wstring& folder, std::wstring& occupied, bool& success);
+
+// Whether any folder below folder, at any depth, is a folder link.
+bool HoldsFolderLink(const std::wstring& folder);
+
+// Removes folder with everything in it, read-only files too; a folder link in
+// it is removed as a link, and what lies behind it is left.
+void RemoveTreeSparingLinkTargets(const std::wstring& folder);
 
 std::wstring GetParentPath(const std::wstring& path);
 void CreateDirectoryChain(const std::wstring& path);

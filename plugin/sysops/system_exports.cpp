@@ -27,6 +27,19 @@ void AppendElement(wchar_t* buf, size_t size, const wchar_t* element)
     for (; *element && len + 1 < size; ++element) buf[len++] = *element;
     buf[len] = L'\0';
 }
+
+void ShellDeleteTree(const std::wstring& folder)
+{
+    std::wstring from = folder;
+    from.push_back(L'\0');  // the list ends with two zero characters
+    SHFILEOPSTRUCTW op{};
+    op.hwnd = nullptr;
+    op.wFunc = FO_DELETE;
+    op.pFrom = from.c_str();
+    op.pTo = nullptr;
+    op.fFlags = FOF_SILENT | FOF_NOCONFIRMATION;
+    SHFileOperationW(&op);
+}
 }
 
 bool KillFirstProcessByName(const wchar_t* name)
@@ -129,15 +142,11 @@ NSIS_EXPORT CleanOldFolder(NSIS_PARAMS)
             if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
                 std::wstring name = fd.cFileName;
                 if (name == kept1 || name == kept2 || name == KEPT_FOLDER) continue;
-                std::wstring from = full;
-                from.push_back(L'\0');  // the list ends with two zero characters
-                SHFILEOPSTRUCTW op{};
-                op.hwnd = nullptr;
-                op.wFunc = FO_DELETE;
-                op.pFrom = from.c_str();
-                op.pTo = nullptr;
-                op.fFlags = FOF_SILENT | FOF_NOCONFIRMATION;
-                SHFileOperationW(&op);
+                // The shell's delete goes through a folder link inside the folder
+                // (Wine's does) and empties what lies behind it.
+                if (IsFolderLink(fd)) RemoveDirectoryW(full.c_str());  // the link, not its target
+                else if (HoldsFolderLink(full)) RemoveTreeSparingLinkTargets(full);
+                else ShellDeleteTree(full);
             } else {
                 DeleteFileW(full.c_str());
             }

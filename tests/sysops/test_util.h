@@ -56,6 +56,12 @@ inline std::string ReadFile(const std::wstring& p)
     return out;
 }
 
+// A folder entry that is a link: the helpers below never go through one.
+inline bool IsLinkEntry(const WIN32_FIND_DATAW& fd)
+{
+    return (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 // Removes a tree, read-only files included.
 inline void RemoveTree(const std::wstring& p)
 {
@@ -66,6 +72,7 @@ inline void RemoveTree(const std::wstring& p)
             std::wstring n = fd.cFileName;
             if (n == L"." || n == L"..") continue;
             std::wstring c = p + L"\\" + n;
+            if (IsLinkEntry(fd)) continue;  // the link's owner removes it
             if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(c);
             else {
                 SetFileAttributesW(Long(c).c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -77,7 +84,8 @@ inline void RemoveTree(const std::wstring& p)
     RemoveDirectoryW(Long(p).c_str());
 }
 
-// Every file below root, as paths relative to it, folders as "name\".
+// Every file below root, as paths relative to it, folders as "name\";
+// a folder link is listed as a folder and not entered.
 inline void ListTree(const std::wstring& root, const std::wstring& rel, std::vector<std::wstring>& out)
 {
     WIN32_FIND_DATAW fd;
@@ -90,7 +98,7 @@ inline void ListTree(const std::wstring& root, const std::wstring& rel, std::vec
         std::wstring r = rel.empty() ? n : rel + L"\\" + n;
         if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             out.push_back(r + L"\\");
-            ListTree(root, r, out);
+            if (!IsLinkEntry(fd)) ListTree(root, r, out);
         } else {
             out.push_back(r);
         }

@@ -1,0 +1,150 @@
+// The tree walks meet folder links: nothing behind a link is deleted, copied or
+// emptied, and a link that leads back up the tree ends nothing and nests nothing.
+// The links are Unix symbolic links in the prefix's drive, which Wine shows as
+// folders with FILE_ATTRIBUTE_REPARSE_POINT (0x410), as Windows shows a
+// junction or a directory symlink.
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+#include "plugin/frame/frame.h"
+#include "plugin/sysops/sysops.h"
+#include "support/folder_link.h"
+#include "support/nsis_host_standin.h"
+#include "test_util.h"
+
+using namespace sysops_test;
+
+extern "C" {
+void __cdecl Init(NSIS_PARAMS);
+void __cdecl CopyFolderTo(NSIS_PARAMS);
+void __cdecl CleanOldFolder(NSIS_PARAMS);
+}
+
+namespace {
+const wchar_t DATA[] = L"C:\\ProgramData\\VelkIme\\VelkImeWubi";
+
+// The user's own folder that a link leads to; compared byte for byte afterwards.
+const std::map<std::wstring, std::string> OUTSIDE_FILES = {
+    {L"letter.txt", "the user's own words"},
+    {L"photos\\one.jpg", std::string("\xFF\xD8\xFF\x00\x10JFIF\x00\x01", 11)},
+    {L"photos\\deeper\\empty.dat", ""},
+};
+
+std::vector<std::wstring> Listing(const std::wstring& root)
+{
+    std::vector<std::wstring> out;
+    ListTree(root, L"", out);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+class FolderLinks : public ::testing::Test {
+protected:
+    FolderLinks() : m_host(4096) { m_host.Call(Init); }
+
+    void SetUp() override
+    {
+        for (const auto& f : OUTSIDE_FILES) ASSERT_TRUE(WriteFile(Outside() + L"\\" + f.first, f.second));
+        ASSERT_TRUE(WriteFile(m_dir / L"tree\\own.txt", "own"));
+        ASSERT_TRUE(WriteFile(m_dir / L"tree\\sub\\own2.txt", "own2"));
+        Link(m_dir / L"tree\\data", Outside());        // out of the tree
+        Link(m_dir / L"tree\\sub\\loop", m_dir / L"tree");  // back up the tree
+    }
+
+    void Link(const std::wstring& link, const std::wstring& target)
+    {
+        m_links.push_back(std::make_unique<CFolderLink>(link, target));
+        ASSERT_EQ(m_links.back()->Error(), "") << "link " << std::string(link.begin(), link.end());
+    }
+
+    std::wstring Outside() const { return m_dir / L"outside"; }
+
+    void ExpectOutsideUnchanged()
+    {
+        std::vector<std::wstring> files;
+        for (const auto& e : Listing(Outside()))
+            if (e.back() != L'\\') files.push_back(e);
+        std::vector<std::wstring> expected;
+        for (const auto& f : OUTSIDE_FILES) expected.push_back(f.first);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(files, expected);
+        for (const auto& f : OUTSIDE_FILES)
+            EXPECT_EQ(ReadFile(Outside() + L"\\" + f.first), f.second) << std::string(f.first.begin(), f.first.end());
+    }
+
+    void CallWith(NsisExportFn fn, std::vector<std::wstring> args)
+    {
+        for (auto it = args.rbegin(); it != args.rend(); ++it) m_host.Push(*it);
+        m_host.Call(fn);
+    }
+
+    CNsisHostStandIn m_host;
+    CScratch m_dir{L"links"};
+    std::vector<std::unique_ptr<CFolderLink>> m_links;  // after m_dir: gone before it
+};
+}
+
+TEST_F(FolderLinks, EmptyingATreeLeavesItsLinksAndWhatIsBehindThem)
+{
+    std::wstring occupied;
+    bool ok = false;
+    EXPECT_EQ(DeleteTreeFilesWithRetries(m_dir / L"tree", occupied, ok), 1);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(occupied, L"");
+    EXPECT_EQ(Listing(m_dir / L"tree"), (std::vector<std::wstring>{L"data\\", L"sub\\", L"sub\\loop\\"}));
+    EXPECT_TRUE(IsFolderLinkAt(m_dir / L"tree\\data"));
+    EXPECT_TRUE(IsFolderLinkAt(m_dir / L"tree\\sub\\loop"));
+    ExpectOutsideUnchanged();
+}
+
+TEST_F(FolderLinks, CopyingATreeCopiesNothingBehindItsLinks)
+{
+    MakeDirs(m_dir / L"onlylink");
+    Link(m_dir / L"onlylink\\data", Outside());
+    ASSERT_TRUE(WriteFile(m_dir / L"copy\\data\\letter.txt", "x"));  // a same-named file at the target stays as it is
+
+    CallWith(CopyFolderTo, {m_dir / L"tree", m_dir / L"copy"});
+    EXPECT_EQ(Listing(m_dir / L"copy"),
+              (std::vector<std::wstring>{L"data\\", L"data\\letter.txt", L"own.txt", L"sub\\", L"sub\\own2.txt"}));
+    EXPECT_EQ(ReadFile(m_dir / L"copy\\data\\letter.txt"), "x");
+    EXPECT_EQ(ReadFile(m_dir / L"copy\\sub\\own2.txt"), "own2");
+
+    // A source that holds nothing but a link has nothing of its own to copy.
+    CallWith(CopyFolderTo, {m_dir / L"onlylink", m_dir / L"copy2"});
+    EXPECT_FALSE(Exists(m_dir / L"copy2"));
+    EXPECT_EQ(m_host.Depth(), 0u);
+    ExpectOutsideUnchanged();
+}
+
+// Windows removes a link with RemoveDirectory; Wine cannot remove a Unix link
+// that way (a link to a folder with files stays), so whether the link itself is
+// gone is not asked here: only that nothing behind it went.
+TEST_F(FolderLinks, CleaningOldFoldersRemovesNothingBehindALink)
+{
+    RemoveTree(DATA);
+    const std::wstring data = DATA;
+    ASSERT_TRUE(WriteFile(data + L"\\1.0.1\\inner\\x.txt", "old"));   // plain old folder
+    ASSERT_TRUE(WriteFile(data + L"\\1.0.3\\own.txt", "old"));        // old folder holding links
+    ASSERT_TRUE(WriteFile(data + L"\\1.0.3\\deeper\\own2.txt", "old"));
+    SetFileAttributesW((data + L"\\1.0.3\\deeper\\own2.txt").c_str(), FILE_ATTRIBUTE_READONLY);  // the shell deletes these too
+    ASSERT_TRUE(WriteFile(data + L"\\notes.txt", "x"));
+    Link(data + L"\\1.0.0", Outside());                   // an old version's name
+    Link(data + L"\\1.0.2", Outside());                   // a kept name
+    Link(data + L"\\loop", data);                         // the data folder itself
+    Link(data + L"\\1.0.3\\ext", Outside());
+    Link(data + L"\\1.0.3\\deeper\\loop", data + L"\\1.0.3");
+
+    CallWith(CleanOldFolder, {L"1.0.2", L"1.0.4"});
+    EXPECT_EQ(m_host.Depth(), 0u);
+    ExpectOutsideUnchanged();
+    EXPECT_FALSE(Exists(data + L"\\1.0.1"));
+    EXPECT_FALSE(Exists(data + L"\\notes.txt"));
+    EXPECT_FALSE(Exists(data + L"\\1.0.3\\own.txt"));
+    EXPECT_FALSE(Exists(data + L"\\1.0.3\\deeper\\own2.txt"));
+    EXPECT_TRUE(IsFolderLinkAt(data + L"\\1.0.2"));
+    m_links.clear();
+    RemoveTree(DATA);
+}
