@@ -1,11 +1,10 @@
 // Exports of the frame: host hand-over, constants, stack access, registrations.
 #include "frame.h"
-#include "../../toolkit/instance.h"
+#include "open_windows.h"
 
 BOOL WINAPI DllMain(HINSTANCE hInst, DWORD, LPVOID)
 {
     g_hModule = hInst;
-    toolkit::SetResourceInstance(hInst);
     return TRUE;
 }
 
@@ -23,7 +22,7 @@ NSIS_EXPORT GetSrcSoftID(NSIS_PARAMS) { PushStringW(L"12"); }
 
 NSIS_EXPORT GetCallbackWnd(NSIS_PARAMS)
 {
-    PushNumber(int(reinterpret_cast<INT_PTR>(InstallerWindowHandle())));
+    PushNumber(int(reinterpret_cast<INT_PTR>(OpenWindowHandle(WindowKind::Installer))));
 }
 
 NSIS_EXPORT GetCallbackMsg(NSIS_PARAMS) { PushStringW(L"2026"); }

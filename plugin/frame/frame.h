@@ -27,23 +27,6 @@ void PushNumber(int v);
 
 UINT_PTR __cdecl HostNotifyCallback(int nCode);
 
-// What a worker thread needs of the window that started it.
-class IWorkerWindow {
-public:
-    virtual HWND GetWorkerHwnd() const = 0;
-protected:
-    ~IWorkerWindow() = default;
-};
-
-// The open windows; null while none is open. Owned by the windows' own code.
-extern IWorkerWindow* g_pInstWnd;
-extern IWorkerWindow* g_pUninstWnd;
-
-// The open installer window's native handle, published by the window itself.
-// Other threads read this instead of the object, which may be going away.
-void PublishInstallerWindowHandle(HWND hwnd);
-HWND InstallerWindowHandle();
-
 // Registered script functions: the host's code position plus one, 0 when unset.
 extern int g_nOnSetupFunc;
 extern int g_nOnSetupPostFunc;
@@ -53,8 +36,6 @@ extern int g_nOnInstallRecSoftFunc;
 extern int g_bRTL;
 
 void RunScriptFunction(int nSlot, HWND hwnd);
-DWORD WINAPI InstallThreadProc(LPVOID pWindow);    // pWindow: IWorkerWindow*
-DWORD WINAPI UninstallThreadProc(LPVOID pWindow);  // pWindow: IWorkerWindow*
 
 // The one way diagnostics leave the plug-in.
 void DebugOut(const wchar_t* text);

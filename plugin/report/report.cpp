@@ -6,7 +6,7 @@
 #include <cwchar>
 #include <string>
 #include "plugin/frame/frame.h"
-#include "plugin/ui/InputSettingUnist.h"
+#include "plugin/frame/open_windows.h"
 #include "report.h"
 #include "vip_id.h"
 
@@ -85,8 +85,12 @@ void Report(int32_t nEvent, ReportKind kind, bool bUninstallId)
     std::wstring feedback;
     if (kind == ReportKind::UninstallBegin) {
         // Fixed before the worker thread that runs this was started. With no
-        // window open nobody was asked: no reasons, no text.
-        UninstallerReasons(nReasons, feedback);
+        // uninstall started under an open window nobody was asked: no
+        // reasons, no text.
+        if (const CUninstallSession* s = OpenUninstallSession()) {
+            nReasons = s->m_iReasonMask;
+            feedback = s->m_strReasonText;
+        }
     }
 
     // Only by full path from the folder the script gives: never a search of

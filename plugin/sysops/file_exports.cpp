@@ -4,6 +4,7 @@
 #include <string>
 #include "sysops.h"
 #include "plugin/frame/frame.h"
+#include "plugin/frame/open_windows.h"
 
 
 namespace {
@@ -11,7 +12,7 @@ namespace {
 // The installer window must leave the topmost band, or it would hide the message.
 void LowerInstallerWindow()
 {
-    HWND hwnd = InstallerWindowHandle();
+    HWND hwnd = OpenWindowHandle(WindowKind::Installer);
     if (hwnd && IsWindowVisible(hwnd))
         SetWindowPos(hwnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }

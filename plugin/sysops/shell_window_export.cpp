@@ -1,11 +1,10 @@
-// CreateStartMenuLink: the shortcuts from the open installer window's values.
-// Built as a part of its own so that the other operations stay free of the
-// windows.
+// CreateStartMenuLink: the shortcuts from the values of the install started
+// under the open installer window.
 #include <windows.h>
 #include <string>
 #include "shell_ops.h"
 #include "plugin/frame/frame.h"
-#include "plugin/ui/InputSetting.h"
+#include "plugin/frame/open_windows.h"
 
 namespace {
 // The install folder and product folder name of the open installer window, as
@@ -13,10 +12,10 @@ namespace {
 // not touched: the user may be leaving it while the script runs.
 bool ReadInstallerWindow(std::wstring& installFolder, std::wstring& productDir)
 {
-    if (!g_pInstWnd) return false;
+    HWND hOpen = OpenWindowHandle(WindowKind::Installer);
     const CInstallSession* session = CurrentInstallSession();
-    // The session of an earlier window has a handle that is gone.
-    if (!session || !session->m_hWnd || !IsWindow(session->m_hWnd)) return false;
+    // The session of an earlier window names a handle that is no longer open.
+    if (!hOpen || !session || session->m_hWnd != hOpen) return false;
     installFolder = session->m_strInstDir;
     productDir = session->m_strProductDir;
     return true;

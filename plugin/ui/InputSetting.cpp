@@ -1,5 +1,4 @@
 #include "InputSetting.h"
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cwchar>
@@ -33,20 +32,15 @@ constexpr DWORD IME_LAYOUT_FIRST = 0xE01F0804;
 constexpr int IME_LAYOUT_COUNT = 256;
 constexpr DWORD IME_FILE_BYTES = 512;
 
-// Read and written on the thread that runs ShowInstall. Other threads use the
-// handle the window publishes through the frame (InstallerWindowHandle).
-CInputSetting* s_pOpenWindow = nullptr;
-std::atomic<CInstallSession*> s_pSession{nullptr};
-
 }  // namespace
 
-CInputSetting* OpenInstallerWindow() { return s_pOpenWindow; }
+CInputSetting* g_pInstWnd = nullptr;
 
-CInstallSession* CurrentInstallSession() { return s_pSession.load(); }
+CInputSetting* OpenInstallerWindow() { return g_pInstWnd; }
 
 bool RunOnInstallerWindow(void (*fn)(CInputSetting&, int), int arg)
 {
-    HWND hWnd = InstallerWindowHandle();
+    HWND hWnd = OpenWindowHandle(WindowKind::Installer);
     if (!hWnd) return false;
     // The closure runs on the window's thread, where the object is alive
     // exactly as long as the native window is.
@@ -55,7 +49,8 @@ bool RunOnInstallerWindow(void (*fn)(CInputSetting&, int), int arg)
     });
 }
 
-CInputSetting::CInputSetting(const std::wstring& strProductDir) : m_strProductDir(strProductDir)
+CInputSetting::CInputSetting(const std::wstring& strProductDir, const CWindowSlot& slot)
+    : m_slot(slot), m_strProductDir(strProductDir)
 {
     AddNotifyHandler(L"dropdown", [this](TNotify& msg) {
         OnComboDropDown(msg, FindControl(L"comSelectPath"), FindControl(L"edtSetInstallPath"), m_hWnd);
@@ -71,7 +66,7 @@ void CInputSetting::InitWindow()
 {
     // From here on the window is visible and SetProgress / InstallFinish can
     // reach it.
-    PublishInstallerWindowHandle(m_hWnd);
+    m_slot.Publish(m_hWnd);
     m_iInstState = INST_STATE_START;
     ShowInstPage();
     SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -200,8 +195,8 @@ void CInputSetting::StartInstall()
     // The thread gets the session, not this window: a late-starting thread
     // must not read an object that the user may already have closed.
     CInstallSession* pSession = SnapshotSession();
-    s_pSession.store(pSession);
-    HANDLE h = CreateThread(nullptr, 0, InstallThreadProc, static_cast<IWorkerWindow*>(pSession), 0, nullptr);
+    SetInstallSession(pSession);
+    HANDLE h = CreateThread(nullptr, 0, InstallThreadProc, pSession, 0, nullptr);
     if (m_hInstThread) CloseHandle(m_hInstThread);
     m_hInstThread = h;
 }
@@ -311,10 +306,11 @@ bool CInputSetting::IsForPathField() const
 
 void RunInstallerWindow(const std::wstring& strProductDir)
 {
-    // One installer window at a time; a second call while one is open returns.
-    if (g_pInstWnd) return;
-    auto pWindow = std::make_unique<CInputSetting>(strProductDir);
-    s_pOpenWindow = pWindow.get();
+    // One installer window at a time: a call while another holds the slot,
+    // or is just taking it, returns at once.
+    CWindowSlot slot(WindowKind::Installer);
+    if (!slot.Held()) return;
+    auto pWindow = std::make_unique<CInputSetting>(strProductDir, slot);
     g_pInstWnd = pWindow.get();
     if (pWindow->Create(nullptr, INSTALLER_WINDOW_TEXT, toolkit::UI_WNDSTYLE_DIALOG, 0)) {
         pWindow->SetIcon(104);
@@ -324,9 +320,8 @@ void RunInstallerWindow(const std::wstring& strProductDir)
         toolkit::CPaintManager::MessageLoop();
         pWindow->SetLoopRunning(false);
     }
-    PublishInstallerWindowHandle(nullptr);
+    slot.Publish(nullptr);
     if (HWND h = pWindow->GetHWND()) DestroyWindow(h);
-    s_pOpenWindow = nullptr;
     g_pInstWnd = nullptr;
     pWindow.reset();
 }

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <string>
 #include "plugin/frame/frame.h"
+#include "plugin/frame/open_windows.h"
 #include "toolkit/toolkit.h"
 
 // Posted by outside code to the window (class "VelkImeInst").
@@ -19,37 +20,19 @@ constexpr int INST_STATE_FINISHED = 2;
 constexpr int CHECK_SET_DEFAULT_IME = 2003;
 constexpr int CHECK_DELETE_PERSONAL_CONFIG = 3000;
 
-constexpr int REC_SOFT_NUMS = 2;
-
 // The percentage label holds at most 7 characters; longer texts are cut.
 constexpr size_t PROGRESS_LABEL_SIZE = 8;
 
 extern const wchar_t INSTALLER_WINDOW_TEXT[];
 extern const wchar_t LICENSE_URL[];
 
-// What the worker thread of one install reads and moves. Filled on the
-// window's thread when the install starts (the start page is hidden from then
-// on, so nothing in it changes) and never freed: the script's post-install
-// function may still call in after the user has left the window and the
-// window object is gone. It is also what the worker thread is started with, so
-// the thread takes the handle from here and never from the window object.
-struct CInstallSession : IWorkerWindow {
-    HWND GetWorkerHwnd() const override { return m_hWnd; }
-    HWND m_hWnd = nullptr;
-    std::wstring m_strProductDir;  // the window's, for code on the worker thread
-    std::wstring m_strInstDir;
-    bool m_bSetDefaultIme = false;
-    bool m_bRecSlotPresent[REC_SOFT_NUMS] = {};
-    bool m_bRecSlotTicked[REC_SOFT_NUMS] = {};
-    int m_iCurrRecIndex = 0;  // the rec-soft cursor, 0 with every install
-};
-
-class CInputSetting : public toolkit::WindowImplBase, public IWorkerWindow {
+class CInputSetting : public toolkit::WindowImplBase {
 public:
-    explicit CInputSetting(const std::wstring& strProductDir);
+    // slot: the installer slot ShowInstall holds; the window publishes its
+    // handle there.
+    CInputSetting(const std::wstring& strProductDir, const CWindowSlot& slot);
     ~CInputSetting() override;
 
-    HWND GetWorkerHwnd() const override { return m_hWnd; }
     const std::wstring& GetProductDir() const { return m_strProductDir; }
     int GetInstState() const { return m_iInstState; }
     bool IsQuickMode() const { return m_bQuickMode != 0; }
@@ -88,6 +71,7 @@ private:
     void EndLoop();
     CInstallSession* SnapshotSession();
 
+    const CWindowSlot& m_slot;
     int m_iInstState = INST_STATE_START;
     HANDLE m_hInstThread = nullptr;
     std::wstring m_strProductDir;
@@ -95,25 +79,17 @@ private:
     bool m_bLoopRunning = false;
 };
 
-// The open installer window, or null. Window thread (or the thread that runs
-// ShowInstall) only: other threads go through RunOnInstallerWindow, or read
-// CurrentInstallSession().
+// The open installer window, or null. Set by ShowInstall before the native
+// window is created, cleared after it is gone. Window thread (the thread that
+// runs ShowInstall) only: other threads go through RunOnInstallerWindow, or
+// read the handle and the session (open_windows.h).
+extern CInputSetting* g_pInstWnd;
 CInputSetting* OpenInstallerWindow();
 // Runs fn with the open installer window on its own thread; false when no
 // window is open. Safe from any thread: only the handle is read here.
 bool RunOnInstallerWindow(void (*fn)(CInputSetting&, int), int arg);
-// The latest started install, or null before the first in this process.
-// Any thread.
-CInstallSession* CurrentInstallSession();
-
 // What GetCheckValue answers for an identifier.
 int InstallCheckValue(int nId);
 
 // Builds, runs and destroys the window (the body of ShowInstall).
 void RunInstallerWindow(const std::wstring& strProductDir);
-
-// The rec-soft cursor over the session: CheckCurrRecSoft and the product it
-// points at.
-struct RecSoftInfo;
-bool CheckCurrRecSoft(CInstallSession& session);
-bool GetCurrentRecSoft(RecSoftInfo& info);

@@ -1,5 +1,4 @@
 #include "InputSettingUnist.h"
-#include <atomic>
 #include <cwchar>
 #include <memory>
 
@@ -8,22 +7,9 @@ using toolkit::COption;
 using toolkit::CProgress;
 using toolkit::TNotify;
 
+CInputSettingUnist* g_pUninstWnd = nullptr;
+
 namespace {
-
-// The open window's handle, for the worker thread: it posts its requests
-// there and never reads the window object for them.
-std::atomic<HWND> s_hUninstWnd{nullptr};
-// The choices of the uninstall running under the open window, if one started.
-std::atomic<CUninstallSession*> s_pSession{nullptr};
-
-// The worker reads this, never the window object: the user may close the
-// finish page, and the object goes, while the script still runs.
-const CUninstallSession* OpenWindowSession()
-{
-    HWND h = s_hUninstWnd.load();
-    const CUninstallSession* s = s_pSession.load();
-    return h && s && s->m_hWnd == h ? s : nullptr;
-}
 
 const wchar_t* const REASON_OPTIONS[] = {L"WordDisappear", L"Conflict", L"Slow", L"NotFriendly", L"WordWrong"};
 const int REASON_BITS[] = {REASON_WORD_DISAPPEAR, REASON_CONFLICT, REASON_SLOW, REASON_NOT_FRIENDLY,
@@ -36,11 +22,13 @@ bool IsKeyMessage(UINT uMsg)
     return uMsg == WM_KEYDOWN || uMsg == WM_KEYUP || uMsg == WM_SYSKEYDOWN || uMsg == WM_SYSKEYUP;
 }
 
-// Asks for fn to run on the open window's thread, with the window.
+// Asks for fn to run on the open window's thread, with the window. The
+// worker posts its requests to the published handle and never reads the
+// window object for them.
 template <class F>
 void OnUninstallerThread(F fn)
 {
-    HWND h = s_hUninstWnd.load();
+    HWND h = OpenWindowHandle(WindowKind::Uninstaller);
     if (!h) return;
     toolkit::RunOnWindowThread(h, [fn] {
         if (CInputSettingUnist* w = OpenUninstallerWindow()) fn(*w);
@@ -49,17 +37,14 @@ void OnUninstallerThread(F fn)
 
 }  // namespace
 
-CInputSettingUnist* OpenUninstallerWindow()
-{
-    return dynamic_cast<CInputSettingUnist*>(g_pUninstWnd);
-}
+CInputSettingUnist* OpenUninstallerWindow() { return g_pUninstWnd; }
 
 namespace {
 // The open window, when asked from its own thread, where it cannot go away
 // under the caller.
 CInputSettingUnist* OwnThreadWindow()
 {
-    HWND h = s_hUninstWnd.load();
+    HWND h = OpenWindowHandle(WindowKind::Uninstaller);
     if (!h || GetWindowThreadProcessId(h, nullptr) != GetCurrentThreadId()) return nullptr;
     return OpenUninstallerWindow();
 }
@@ -67,25 +52,13 @@ CInputSettingUnist* OwnThreadWindow()
 
 int UninstallerCheckValue()
 {
-    if (const CUninstallSession* s = OpenWindowSession()) return s->m_bDeletePersonalConfig ? 1 : 0;
+    // The worker reads the session, never the window object: the user may
+    // close the finish page, and the object goes, while the script still runs.
+    if (const CUninstallSession* s = OpenUninstallSession()) return s->m_bDeletePersonalConfig ? 1 : 0;
     // No uninstall started yet: only the window's own thread may read it.
     CInputSettingUnist* w = OwnThreadWindow();
     if (!w) return 0;
     return w->IsDeletePersonalConfigSelected() ? 1 : 0;
-}
-
-bool UninstallerReasons(int& iMask, std::wstring& strText)
-{
-    if (const CUninstallSession* s = OpenWindowSession()) {
-        iMask = s->m_iReasonMask;
-        strText = s->m_strReasonText;
-        return true;
-    }
-    CInputSettingUnist* w = OwnThreadWindow();
-    if (!w) return false;
-    iMask = w->GetReasonMask();
-    strText = w->GetReasonText();
-    return true;
 }
 
 bool CInputSettingUnist::IsDeletePersonalConfigSelected() const
@@ -97,7 +70,7 @@ bool CInputSettingUnist::IsDeletePersonalConfigSelected() const
 void CInputSettingUnist::InitWindow()
 {
     // Published as soon as it exists: requests may come before Create returns.
-    s_hUninstWnd = m_hWnd;
+    m_slot.Publish(m_hWnd);
     m_iUninstState = UNINST_STATE_START;
     ShowUninstPage(UNINST_STATE_START);
     MakeTopmost();
@@ -185,12 +158,14 @@ void CInputSettingUnist::StartUninstall()
     session->m_iReasonMask = m_iReasonMask;
     session->m_strReasonText = m_strReasonText;
     session->m_bDeletePersonalConfig = IsDeletePersonalConfigSelected();
-    s_pSession.store(session);
+    SetUninstallSession(session);
     m_iUninstState = UNINST_STATE_RUNNING;
     ShowUninstPage(UNINST_STATE_RUNNING);
     // Nobody waits for the worker or stops it; a thread that cannot be made
-    // leaves the running page up with nothing going on.
-    HANDLE h = CreateThread(nullptr, 0, UninstallThreadProc, static_cast<IWorkerWindow*>(this), 0, nullptr);
+    // leaves the running page up with nothing going on. The thread gets the
+    // session, not this window: a late-starting thread must not read an
+    // object that the user may already have closed.
+    HANDLE h = CreateThread(nullptr, 0, UninstallThreadProc, session, 0, nullptr);
     if (h) CloseHandle(h);
 }
 
@@ -265,14 +240,19 @@ NSIS_EXPORT ShowUnInstall(NSIS_PARAMS)
 {
     (void)hwndParent; (void)string_size; (void)variables; (void)stacktop; (void)extra;
     ExportGuard([] {
-        // Cleared after the window is gone, whatever happens on the way.
-        std::unique_ptr<CInputSettingUnist> pWnd(new CInputSettingUnist());
-        // Declared after the window so that it runs first: the pointers are
-        // cleared before the object goes, never left pointing at freed memory.
+        // One uninstaller window at a time: a call while another holds the
+        // slot, or is just taking it, returns at once.
+        CWindowSlot slot(WindowKind::Uninstaller);
+        if (!slot.Held()) return;
+        std::unique_ptr<CInputSettingUnist> pWnd(new CInputSettingUnist(slot));
+        // Declared after the window so that it runs first: the handle and the
+        // pointer are cleared before the object goes, never left pointing at
+        // freed memory.
         struct CPublished {
-            ~CPublished() { s_hUninstWnd = nullptr; g_pUninstWnd = nullptr; }
-        } published;
-        s_pSession.store(nullptr);  // an earlier window's choices are not this one's
+            const CWindowSlot& slot;
+            ~CPublished() { slot.Publish(nullptr); g_pUninstWnd = nullptr; }
+        } published{slot};
+        SetUninstallSession(nullptr);  // an earlier window's choices are not this one's
         g_pUninstWnd = pWnd.get();
         if (!pWnd->Create(nullptr, L"Velk极速五笔输入法卸载程序", toolkit::UI_WNDSTYLE_DIALOG, 0))
             return;  // no window, no loop that anything could end

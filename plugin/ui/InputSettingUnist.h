@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <string>
 #include "plugin/frame/frame.h"
+#include "plugin/frame/open_windows.h"
 #include "toolkit/toolkit.h"
 
 constexpr int UNINST_STATE_START = 0;
@@ -23,11 +24,11 @@ constexpr size_t UNINST_FORE_IMAGE_SIZE = 260;
 // Width of "prg_full.png", which the bar's fore image is cut from.
 constexpr unsigned UNINST_PROGRESS_PICTURE_WIDTH = 443;
 
-class CInputSettingUnist : public toolkit::WindowImplBase, public IWorkerWindow {
+class CInputSettingUnist : public toolkit::WindowImplBase {
 public:
-    CInputSettingUnist() = default;
-
-    HWND GetWorkerHwnd() const override { return GetHWND(); }
+    // slot: the uninstaller slot ShowUnInstall holds; the window publishes
+    // its handle there.
+    explicit CInputSettingUnist(const CWindowSlot& slot) : m_slot(slot) {}
 
     void ShowUninstPage(int iState);
     void UpdateUninstProgress(int value);
@@ -58,30 +59,21 @@ protected:
 private:
     void EndLoop() { PostQuitMessage(0); }
 
+    const CWindowSlot& m_slot;
     int m_iReasonMask = 0;
     bool m_bTipCleared = false;
     std::wstring m_strReasonText;
     int m_iUninstState = UNINST_STATE_START;
 };
 
-// The open uninstaller window, or null. Valid on the window's thread, and on
-// the worker thread while the window is on its running page.
+// The open uninstaller window, or null. Set by ShowUnInstall before the
+// native window is created, cleared before the object goes. Valid on the
+// window's thread, and on the worker thread while the window is on its
+// running page; other threads read the handle and the session
+// (open_windows.h).
+extern CInputSettingUnist* g_pUninstWnd;
 CInputSettingUnist* OpenUninstallerWindow();
-
-// What the user chose when the uninstall started, taken on the window's
-// thread before the worker exists (the start page is hidden from then on).
-// Never freed: the worker may read it while the user closes the window.
-struct CUninstallSession {
-    HWND m_hWnd = nullptr;
-    int m_iReasonMask = 0;
-    std::wstring m_strReasonText;
-    bool m_bDeletePersonalConfig = false;
-};
 
 // GetCheckValue 3000: 1 or 0 from ckDeletePersonalConfig of the open window;
 // 0 when no uninstaller window is open (nobody chose to delete anything).
 int UninstallerCheckValue();
-
-// The reasons of the open window for the uninstall-begin report; false when
-// no uninstaller window is open.
-bool UninstallerReasons(int& iMask, std::wstring& strText);

@@ -1,9 +1,10 @@
 // The script's walk over the offered products. The cursor belongs to the
-// started install (CInstallSession), so these live with the window; the
+// started install (CInstallSession), so these need no window class; the
 // catalogue itself stays in plugin/recsoft.
 #include <string>
-#include "InputSetting.h"
+#include "plugin/frame/frame.h"
 #include "plugin/recsoft/recsoft.h"
+#include "rec_soft_cursor.h"
 
 namespace {
 

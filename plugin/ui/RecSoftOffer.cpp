@@ -3,6 +3,7 @@
 #include <string>
 #include "InputSetting.h"
 #include "plugin/recsoft/recsoft.h"
+#include "rec_soft_cursor.h"
 
 using toolkit::CControl;
 

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <vector>
 #include "plugin/frame/frame.h"
+#include "plugin/frame/open_windows.h"
 #include "support/nsis_host_standin.h"
 
 extern "C" {
@@ -16,14 +17,6 @@ void __cdecl GetCallbackWnd(NSIS_PARAMS);
 }
 
 namespace {
-class CFakeWindow : public IWorkerWindow {
-public:
-    explicit CFakeWindow(HWND h) : m_h(h) {}
-    HWND GetWorkerHwnd() const override { return m_h; }
-private:
-    HWND m_h;
-};
-
 struct SlotCase { NsisExportFn fn; int* slot; const char* name; };
 
 void ResetSlots()
@@ -108,8 +101,9 @@ TEST(Callbacks, InstallThreadRunsSetupThenPostOnOneWorkerThread)
     host.Call(OnSetupPost);
 
     HWND hwnd = reinterpret_cast<HWND>(0x4321);
-    CFakeWindow wnd(hwnd);
-    HANDLE h = CreateThread(nullptr, 0, InstallThreadProc, static_cast<IWorkerWindow*>(&wnd), 0, nullptr);
+    CInstallSession session;
+    session.m_hWnd = hwnd;
+    HANDLE h = CreateThread(nullptr, 0, InstallThreadProc, &session, 0, nullptr);
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(WaitForSingleObject(h, 10000), WAIT_OBJECT_0);
     DWORD code = 1;
@@ -132,12 +126,15 @@ TEST(Callbacks, UninstallThreadRunsOnlyTheUninstallFunction)
     int uninst = host.AddFunction([&] { ran += 1; });
     g_nOnSetupFunc = setup;
     g_nOnUninstallFunc = uninst;
-    CFakeWindow wnd(nullptr);
-    HANDLE h = CreateThread(nullptr, 0, UninstallThreadProc, static_cast<IWorkerWindow*>(&wnd), 0, nullptr);
+    CUninstallSession session;
+    session.m_hWnd = reinterpret_cast<HWND>(0x5150);
+    HANDLE h = CreateThread(nullptr, 0, UninstallThreadProc, &session, 0, nullptr);
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(WaitForSingleObject(h, 10000), WAIT_OBJECT_0);
     CloseHandle(h);
     EXPECT_EQ(ran, 1);
+    ASSERT_EQ(host.Runs().size(), 1u);
+    EXPECT_EQ(host.Runs()[0].hwnd, session.m_hWnd);
 }
 
 TEST(Callbacks, GetCallbackWndPushesTheOpenWindowsHandle)
@@ -145,10 +142,14 @@ TEST(Callbacks, GetCallbackWndPushesTheOpenWindowsHandle)
     CNsisHostStandIn host;
     host.Call(Init);
     // The window publishes its handle; the export never reads the object.
-    PublishInstallerWindowHandle(reinterpret_cast<HWND>(0x2A2));
-    host.Call(GetCallbackWnd);
-    PublishInstallerWindowHandle(nullptr);
-    EXPECT_EQ(host.PopOr(), L"674");
+    {
+        CWindowSlot slot(WindowKind::Installer);
+        ASSERT_TRUE(slot.Held());
+        slot.Publish(reinterpret_cast<HWND>(0x2A2));
+        host.Call(GetCallbackWnd);
+        EXPECT_EQ(host.PopOr(), L"674");
+    }
+    // The slot let go: its handle went with it.
     host.Call(GetCallbackWnd);
     EXPECT_EQ(host.PopOr(), L"0");
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 #include "plugin/frame/frame.h"
+#include "plugin/frame/open_windows.h"
 #include "support/nsis_host_standin.h"
 #include "support/window_driver.h"
 #include "toolkit/toolkit.h"
@@ -27,14 +28,6 @@ void __cdecl ShowInstall(NSIS_PARAMS);
 namespace {
 const wchar_t INST_STANDIN_CLASS[] = L"QxSysopsInstStandIn";
 std::wstring g_strExitMarker;
-
-class CInstallerStandIn : public IWorkerWindow {
-public:
-    explicit CInstallerStandIn(HWND hwnd) : m_hwnd(hwnd) {}
-    HWND GetWorkerHwnd() const override { return m_hwnd; }
-private:
-    HWND m_hwnd;
-};
 
 void WriteExitMarker()
 {
@@ -67,18 +60,15 @@ int DeleteDirMode(int argc, wchar_t** argv)
         if (!hwnd) return 5;
         if (window == L"visible") ShowWindow(hwnd, SW_SHOWNOACTIVATE);
     }
-    CInstallerStandIn standIn(hwnd);
-    if (hwnd) {
-        g_pInstWnd = &standIn;
-        PublishInstallerWindowHandle(hwnd);
-    }
+    // The stand-in holds the installer slot as the real window does.
+    CWindowSlot slot(WindowKind::Installer);
+    if (hwnd) slot.Publish(hwnd);
 
     CNsisHostStandIn host;
     host.Call(Init);
     host.Push(folder);
     host.Call(DeleteDirectory);
-    g_pInstWnd = nullptr;
-    PublishInstallerWindowHandle(nullptr);
+    slot.Publish(nullptr);
     if (hHeld != INVALID_HANDLE_VALUE) CloseHandle(hHeld);
     return 3;
 }

@@ -533,7 +533,7 @@ TEST_F(InstallerWindowTest, WorkerThreadArgumentOutlivesTheWindow)
     ASSERT_NE(session, nullptr);
     const size_t nBefore = host.Runs().size();
     // A second, late start of the same thread routine with the same argument.
-    std::thread late([session] { InstallThreadProc(static_cast<IWorkerWindow*>(session)); });
+    std::thread late([session] { InstallThreadProc(session); });
     late.join();
     std::vector<CNsisHostStandIn::Run> runs = host.Runs();
     ASSERT_EQ(runs.size(), nBefore + 2);

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 #include "plugin/frame/frame.h"
+#include "plugin/frame/open_windows.h"
 #include "plugin/ui/InputSettingUnist.h"
 #include "support/nsis_host_standin.h"
 #include "support/window_driver.h"
@@ -490,6 +491,41 @@ TEST_F(UninstallerTest, ScriptSeesTheChoicesAsTheyStoodAtTheStart)
     std::vector<std::wstring> rec = LastUpload();
     ASSERT_EQ(rec.size(), 9u);
     EXPECT_EQ(rec[6], L"0") << "otherReason carries no bit; WordDisappear was ticked too late";
+}
+
+// The worker thread is started with the uninstall's session, which lives on
+// after the window object is freed: a thread that only gets going then still
+// finds the window's handle and hands it to the host, as the real start does.
+TEST_F(UninstallerTest, WorkerThreadArgumentOutlivesTheWindow)
+{
+    std::atomic<const CUninstallSession*> seen{nullptr};
+    RegisterScript([&] {
+        const CUninstallSession* s = OpenUninstallSession();
+        if (s) seen = s;
+        m_host.Call(UninstallFinish);
+    });
+    HWND shown = nullptr;
+    Run([&](HWND h) {
+        shown = h;
+        ClickControl(h, L"btnUninstall");
+        ASSERT_TRUE(WaitFor([&] { return ReadControl(h, L"btnUnnstallFinish").shown; }));
+        ClickControl(h, L"btnUnnstallFinish");
+    });
+    ASSERT_TRUE(m_bGoneOnReturn);
+    ASSERT_TRUE(m_scriptDone.Wait(10000));
+    const CUninstallSession* session = seen.load();
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(session->m_hWnd, shown);
+    EXPECT_EQ(OpenUninstallSession(), nullptr) << "no window open any more";
+    const size_t nBefore = m_host.Runs().size();
+    ASSERT_EQ(nBefore, 1u);
+    // A second, late start of the same thread routine with the same argument.
+    std::thread late([session] { UninstallThreadProc(const_cast<CUninstallSession*>(session)); });
+    late.join();
+    std::vector<CNsisHostStandIn::Run> runs = m_host.Runs();
+    ASSERT_EQ(runs.size(), nBefore + 1);
+    EXPECT_EQ(runs[0].hwnd, shown);
+    EXPECT_EQ(runs[nBefore].hwnd, shown);
 }
 
 // ---- the running page --------------------------------------------------------

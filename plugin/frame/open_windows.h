@@ -1,0 +1,75 @@
+#pragma once
+// The open installer and uninstaller windows as any thread may see them: the
+// one slot of each kind, the native handle its holder publishes, and the
+// sessions of the installs and uninstalls started under them. No window
+// classes here: reports, system operations and the rec-soft exports need only
+// this, and the worker threads are started with a session, never a window.
+#include <windows.h>
+#include <atomic>
+#include <string>
+
+constexpr int REC_SOFT_NUMS = 2;
+
+// What the worker thread of one install reads and moves. Filled on the
+// window's thread when the install starts (the start page is hidden from then
+// on, so nothing in it changes) and never freed: the script's post-install
+// function may still call in after the user has left the window and the
+// window object is gone.
+struct CInstallSession {
+    HWND m_hWnd = nullptr;
+    std::wstring m_strProductDir;
+    std::wstring m_strInstDir;
+    bool m_bSetDefaultIme = false;
+    bool m_bRecSlotPresent[REC_SOFT_NUMS] = {};
+    bool m_bRecSlotTicked[REC_SOFT_NUMS] = {};
+    int m_iCurrRecIndex = 0;  // the rec-soft cursor, 0 with every install
+};
+
+// What the user chose when the uninstall started, taken the same way and
+// never freed either: the worker may read it while the user closes the window.
+struct CUninstallSession {
+    HWND m_hWnd = nullptr;
+    int m_iReasonMask = 0;
+    std::wstring m_strReasonText;
+    bool m_bDeletePersonalConfig = false;
+};
+
+enum class WindowKind { Installer, Uninstaller };
+
+// A claim of a kind's one window slot, held for the object's life. Of two
+// claims made at once exactly one holds; the other holds nothing, and its
+// maker opens no window.
+class CWindowSlot {
+public:
+    explicit CWindowSlot(WindowKind kind);
+    // Withdraws the published handle, then frees the slot.
+    ~CWindowSlot();
+    CWindowSlot(const CWindowSlot&) = delete;
+    CWindowSlot& operator=(const CWindowSlot&) = delete;
+
+    bool Held() const { return m_bHeld; }
+    // Makes hwnd the handle other threads see for the kind (null withdraws
+    // it). Only the holder's handle is ever published.
+    void Publish(HWND hwnd) const;
+
+private:
+    WindowKind m_kind;
+    bool m_bHeld;
+};
+
+// The handle the holder of the kind's slot published; null when none.
+HWND OpenWindowHandle(WindowKind kind);
+
+// The latest install started in this process, or null before the first.
+// Set on the window's thread before the worker thread exists.
+void SetInstallSession(CInstallSession* pSession);
+CInstallSession* CurrentInstallSession();
+
+// The session of the uninstall started under the open uninstaller window; null
+// when no uninstaller window is open or none was started under it.
+void SetUninstallSession(CUninstallSession* pSession);
+const CUninstallSession* OpenUninstallSession();
+
+// Worker-thread routines; the argument is the session they run for.
+DWORD WINAPI InstallThreadProc(LPVOID pSession);    // CInstallSession*
+DWORD WINAPI UninstallThreadProc(LPVOID pSession);  // CUninstallSession*
