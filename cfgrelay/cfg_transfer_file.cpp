@@ -17,6 +17,13 @@ void SkippedTooLong(const std::wstring& path)
     std::wstring line = L"ImeCfgRelay: path too long, left in place: " + path;
     CfgDebugOut(line.c_str());
 }
+
+// A junction or a directory symlink; under Wine, a Unix symbolic link to a folder.
+bool IsFolderLink(const WIN32_FIND_DATAW& fd)
+{
+    const DWORD link = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    return (fd.dwFileAttributes & link) == link;
+}
 }
 
 bool GetUserDataRoot(std::wstring& out)
@@ -50,6 +57,13 @@ void MoveTree(const std::wstring& source, const std::wstring& target)
     if (!find.Ok()) return;
     do {
         if (wcscmp(fd.cFileName, L".") == 0 || wcscmp(fd.cFileName, L"..") == 0) continue;
+        // What lies behind a link is not the dictionary's: the link stays, and
+        // nothing behind it moves. A link back up the tree would nest folders.
+        if (IsFolderLink(fd)) {
+            std::wstring line = L"ImeCfgRelay: folder link left in place: " + JoinPath({source, fd.cFileName});
+            CfgDebugOut(line.c_str());
+            continue;
+        }
         if (!IsExistingFolder(target)) {
             std::wstring parent = GetParentPath(target);
             if (!IsExistingFolder(parent)) CreateDirectoryChain(parent);

@@ -92,6 +92,11 @@ bool IsFolder(const std::wstring& path)
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool IsLinkEntry(const WIN32_FIND_DATAW& fd)
+{
+    return (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 void RemoveTree(const std::wstring& path)
 {
     WIN32_FIND_DATAW fd;
@@ -101,6 +106,7 @@ void RemoveTree(const std::wstring& path)
             std::wstring n = fd.cFileName;
             if (n == L"." || n == L"..") continue;
             std::wstring p = path + L"\\" + n;
+            if (IsLinkEntry(fd)) continue;  // the link's owner removes it
             if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                 RemoveTree(p);
             else
@@ -123,6 +129,7 @@ std::vector<std::wstring> FilesUnder(const std::wstring& path)
             std::wstring n = fd.cFileName;
             if (n == L"." || n == L"..") continue;
             std::wstring r = rel.empty() ? n : rel + L"\\" + n;
+            if (IsLinkEntry(fd)) continue;
             if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                 walk(dir + L"\\" + n, r);
             else

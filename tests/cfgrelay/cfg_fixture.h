@@ -22,8 +22,10 @@ std::optional<Bytes> ReadBytes(const std::wstring& path);
 bool Exists(const std::wstring& path);
 bool IsFolder(const std::wstring& path);
 void MakeFolders(const std::wstring& path);
+// A folder entry that is a link; the helpers here never go through one.
+bool IsLinkEntry(const WIN32_FIND_DATAW& fd);
 void RemoveTree(const std::wstring& path);
-// Every file below path, relative to it, sorted.
+// Every file below path, relative to it, sorted; nothing behind a folder link.
 std::vector<std::wstring> FilesUnder(const std::wstring& path);
 std::wstring IniValue(const std::wstring& path, const wchar_t* section, const wchar_t* key);
 
