@@ -433,8 +433,11 @@ TEST_F(InstallerWindowTest, ProgressOutsideTheRange)
             Snap(h, L"installer_progress_" + std::wstring(c.pushed));
             std::vector<uint32_t> bar;
             ASSERT_TRUE(CaptureControl(h, L"prgInstall", bar));
-            if (c.value == 100) full = bar;
-            else if (c.w == 443) EXPECT_EQ(bar, full) << c.value << " does not look as 100 does";
+            if (c.value == 100) {
+                full = bar;
+            } else if (c.w == 443) {
+                EXPECT_EQ(bar, full) << c.value << " does not look as 100 does";
+            }
             if (c.value == 0) empty = bar;
             if (c.value == 50) half = bar;
             checked[i].Set();
