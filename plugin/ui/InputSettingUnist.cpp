@@ -227,8 +227,12 @@ LRESULT CInputSettingUnist::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM, boo
         }
     }
     if (uMsg == WM_LBUTTONDOWN && !m_bTipCleared) {
-        if (CControl* p = FindControl(L"reasonEdit"))
-            if (!p->IsFocused()) p->SetText(std::wstring());
+        // The focus before this press counts: a click into the box has
+        // already given it the focus, one on a button has already taken it.
+        if (auto* p = FindControlAs<toolkit::CTextField>(L"reasonEdit")) {
+            HWND hBefore = toolkit::CPaintManager::FocusBeforePress();
+            if (!hBefore || hBefore != p->GetNativeHandle()) p->SetText(std::wstring());
+        }
         m_bTipCleared = true;
     }
     return 0;

@@ -114,6 +114,36 @@ bool ClickControl(HWND hWnd, const std::wstring& name) {
     return true;
 }
 
+void RealClickAt(HWND hWnd, POINT pt) {
+    POINT scr = pt;
+    ClientToScreen(hWnd, &scr);
+    const int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+    INPUT in[3] = {};
+    for (INPUT& i : in) {
+        i.type = INPUT_MOUSE;
+        i.mi.dx = MulDiv(scr.x, 65535, cx - 1);
+        i.mi.dy = MulDiv(scr.y, 65535, cy - 1);
+    }
+    in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(3, in, sizeof(INPUT));
+    // Done when the window's thread has taken the input from its queue: the
+    // press has passed its pre-filters before anything posted after it.
+    WaitFor([&] {
+        bool bPending = true;
+        OnWindowThread(hWnd, [&] { bPending = HIWORD(GetQueueStatus(QS_MOUSEBUTTON)) != 0; });
+        return !bPending;
+    }, 2000);
+}
+
+bool RealClickControl(HWND hWnd, const std::wstring& name) {
+    ControlState st = ReadControl(hWnd, name);
+    if (!st.found) return false;
+    RealClickAt(hWnd, POINT{(st.pos.left + st.pos.right) / 2, (st.pos.top + st.pos.bottom) / 2});
+    return true;
+}
+
 void Drag(HWND hWnd, POINT from, POINT to) {
     PostMessageW(hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(from.x, from.y));
     PostMessageW(hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));

@@ -52,6 +52,12 @@ std::vector<std::wstring> DescribeControls(HWND hWnd);
 // rc when given, in client coordinates).
 bool ClickControl(HWND hWnd, const std::wstring& name);
 void ClickAt(HWND hWnd, POINT pt);
+// The same through the system's input queue (SendInput at the screen point),
+// as a person's click arrives: the window under the pointer is activated and
+// takes the focus before the press reaches its message loop. Returns once
+// the window's thread has taken the press and release from its queue.
+void RealClickAt(HWND hWnd, POINT pt);
+bool RealClickControl(HWND hWnd, const std::wstring& name);
 // Press at from, move to to, release there (client coordinates at the
 // moment of each message).
 void Drag(HWND hWnd, POINT from, POINT to);

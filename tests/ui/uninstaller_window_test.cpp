@@ -68,15 +68,25 @@ HWND FocusedNative(HWND hWnd)
     return gti.hwndFocus;
 }
 
-// A mouse press and release inside the feedback box's native field.
-void ClickIntoFeedback(HWND hWnd)
+// A mouse press and release inside the feedback box's native field: posted
+// to it, or (bReal) through the system's input as a person clicks.
+void ClickIntoFeedback(HWND hWnd, bool bReal = false)
 {
-    HWND field = ReadControl(hWnd, L"reasonEdit").native;
-    ASSERT_NE(field, nullptr);
-    LPARAM lp = MAKELPARAM(20, 10);
-    PostMessageW(field, WM_LBUTTONDOWN, MK_LBUTTON, lp);
-    PostMessageW(field, WM_LBUTTONUP, 0, lp);
+    ControlState box = ReadControl(hWnd, L"reasonEdit");
+    ASSERT_NE(box.native, nullptr);
+    if (bReal) {
+        RealClickAt(hWnd, POINT{box.pos.left + 30, box.pos.top + 15});
+    } else {
+        LPARAM lp = MAKELPARAM(20, 10);
+        PostMessageW(box.native, WM_LBUTTONDOWN, MK_LBUTTON, lp);
+        PostMessageW(box.native, WM_LBUTTONUP, 0, lp);
+    }
     ASSERT_TRUE(WaitFor([&] { return ReadControl(hWnd, L"reasonEdit").focused; }));
+}
+
+bool Click(HWND hWnd, const wchar_t* name, bool bReal)
+{
+    return bReal ? RealClickControl(hWnd, name) : ClickControl(hWnd, name);
 }
 
 // The fields of the stand-in statistics library's last record.
@@ -181,18 +191,19 @@ protected:
     }
 
     // Ticks the options, clicks into the feedback box and types text when given.
-    void FillStartPage(HWND h, const std::vector<const wchar_t*>& options, const wchar_t* text, bool bClearConfig)
+    void FillStartPage(HWND h, const std::vector<const wchar_t*>& options, const wchar_t* text, bool bClearConfig,
+                       bool bRealClicks = false)
     {
         for (const wchar_t* name : options) {
-            ASSERT_TRUE(ClickControl(h, name));
+            ASSERT_TRUE(Click(h, name, bRealClicks));
             ASSERT_TRUE(WaitFor([&] { return ReadControl(h, name).selected; })) << std::wstring(name).size();
         }
         if (bClearConfig) {
-            ASSERT_TRUE(ClickControl(h, L"ckDeletePersonalConfig"));
+            ASSERT_TRUE(Click(h, L"ckDeletePersonalConfig", bRealClicks));
             ASSERT_TRUE(WaitFor([&] { return !ReadControl(h, L"ckDeletePersonalConfig").selected; }));
         }
         if (text) {
-            ClickIntoFeedback(h);
+            ClickIntoFeedback(h, bRealClicks);
             HWND field = ReadControl(h, L"reasonEdit").native;
             TypeText(field, text);
             ASSERT_TRUE(WaitFor([&] { return ReadControl(h, L"reasonEdit").text == text; }));
@@ -395,6 +406,7 @@ struct ReasonCase {
     int nMask;
     const wchar_t* text;
     const wchar_t* tickedAfterTyping = nullptr;  // a press away from the box after typing
+    bool bRealClicks = false;  // clicks through the system's input, which move the focus first
 };
 
 void PrintTo(const ReasonCase& c, std::ostream* os) { *os << c.what; }
@@ -413,9 +425,9 @@ TEST_P(UninstallerReasons, MaskTextAndConfigChoiceReachTheScriptAndTheReport)
             }
             ASSERT_TRUE(ReadControl(h, L"reasonEdit").focused);
         }
-        FillStartPage(h, c.options, c.typed, c.bClearConfig);
+        FillStartPage(h, c.options, c.typed, c.bClearConfig, c.bRealClicks);
         if (c.tickedAfterTyping) {
-            ASSERT_TRUE(ClickControl(h, c.tickedAfterTyping));
+            ASSERT_TRUE(Click(h, c.tickedAfterTyping, c.bRealClicks));
             ASSERT_TRUE(WaitFor([&] { return ReadControl(h, c.tickedAfterTyping).selected; }));
             ASSERT_FALSE(ReadControl(h, L"reasonEdit").focused);
         }
@@ -423,7 +435,7 @@ TEST_P(UninstallerReasons, MaskTextAndConfigChoiceReachTheScriptAndTheReport)
             Pump(200);  // the text field's own repaint
             Shot(h, L"start_filled");
         }
-        ClickControl(h, L"btnUninstall");
+        Click(h, L"btnUninstall", c.bRealClicks);
         ASSERT_TRUE(WaitFor([&] { return ReadControl(h, L"btnUnnstallFinish").shown; }));
         ClickControl(h, L"btnUnnstallFinish");
     });
@@ -457,7 +469,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, UninstallerReasons, ::testing::Values(
     ReasonCase{"feedback box focused from the keyboard", {}, nullptr, true, false, 1, PLACEHOLDER},
     ReasonCase{"one reason, no text", {L"NotFriendly"}, nullptr, false, true, 16, L""},
     // Only the first press clears the box: later presses away from it keep the text.
-    ReasonCase{"reason ticked after typing", {}, L"键盘", false, false, 1 | 4, L"键盘", L"Conflict"}));
+    ReasonCase{"reason ticked after typing", {}, L"键盘", false, false, 1 | 4, L"键盘", L"Conflict"},
+    // A person's click into the box gives it the focus before the press is
+    // seen; the placeholder still goes, since the box had no focus before.
+    ReasonCase{"clicked into the box, typed", {}, L"ab", false, false, 1, L"ab", nullptr, true},
+    ReasonCase{"clicked into the box, nothing typed", {}, L"", false, false, 0, L"", nullptr, true},
+    ReasonCase{"two reasons ticked, clicked into the box, typed", {L"WordDisappear", L"Slow"}, L"慢", false, false,
+               11, L"慢", nullptr, true},
+    // A person's click on the start button takes the focus from the box
+    // before the press is seen; the box had it, so the placeholder stays.
+    ReasonCase{"box focused from the keyboard, start clicked", {}, nullptr, true, false, 1, PLACEHOLDER, nullptr,
+               true},
+    ReasonCase{"box focused from the keyboard, reason clicked", {L"Conflict"}, nullptr, true, false, 1 | 4,
+               PLACEHOLDER, nullptr, true}));
 
 // The choices travel as they stood when the user started: the worker reads
 // them from what the window took then, not from the (hidden) controls later.
@@ -624,8 +648,11 @@ TEST_F(UninstallerTest, ProgressOutsideTheRangeShowsTheWholePictureUnscaled)
             Shot(h, L"progress_" + std::wstring(st.pushed));
             std::vector<uint32_t> bar;
             ASSERT_TRUE(CaptureControl(h, L"prgInstall", bar));
-            if (st.value == 100) full = bar;
-            else if (st.w == 443) EXPECT_EQ(bar, full) << st.value << " does not look as 100 does";
+            if (st.value == 100) {
+                full = bar;
+            } else if (st.w == 443) {
+                EXPECT_EQ(bar, full) << st.value << " does not look as 100 does";
+            }
             if (st.value == 0) empty = bar;
             if (st.value == 50) half = bar;
             stepChecked.Raise();

@@ -197,6 +197,7 @@ LRESULT CALLBACK CTextHost::HostProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM
             if (self->m_hEdit) ::SetFocus(self->m_hEdit);
             return 0;
         case WM_MOUSEACTIVATE:
+            CPaintManager::NotePressActivation(reinterpret_cast<HWND>(wParam), HIWORD(lParam));
             return MA_ACTIVATE;
         case WM_CLOSE:
             // Alt+F4 typed into the field: the window decides, as if typed

@@ -19,6 +19,27 @@ constexpr int MAX_IMAGE_SIDE = 8192;
 thread_local std::vector<CPaintManager*> t_managers;
 thread_local const MSG* t_pFiltered = nullptr;
 
+// The focus noted when a press began to activate a window, until the
+// pre-filters see that press.
+struct PressActivation {
+    HWND hTop = nullptr;
+    UINT uButtonMsg = 0;
+    HWND hFocus = nullptr;
+};
+thread_local PressActivation t_activation;
+thread_local HWND t_hFocusBeforePress = nullptr;
+
+bool IsButtonDown(UINT uMsg) {
+    switch (uMsg) {
+    case WM_LBUTTONDOWN: case WM_RBUTTONDOWN: case WM_MBUTTONDOWN: case WM_XBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: case WM_RBUTTONDBLCLK: case WM_MBUTTONDBLCLK: case WM_XBUTTONDBLCLK:
+    case WM_NCLBUTTONDOWN: case WM_NCRBUTTONDOWN: case WM_NCMBUTTONDOWN: case WM_NCXBUTTONDOWN:
+        return true;
+    default:
+        return false;
+    }
+}
+
 RECT ClientRectOf(HWND h) {
     RECT rc{};
     GetClientRect(h, &rc);
@@ -476,6 +497,9 @@ bool CPaintManager::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRES
         lRes = 0;
         return true;
     }
+    case WM_MOUSEACTIVATE:
+        NotePressActivation(reinterpret_cast<HWND>(wParam), HIWORD(lParam));
+        return false;
     case WM_MOUSELEAVE:
         m_bMouseTracking = false;
         if (!m_pPushed) SetHotControl(nullptr);
@@ -588,9 +612,17 @@ bool CPaintManager::TranslateMessage(const MSG* pMsg) {
     // Restored on the way out: a filter may run a nested loop (a modal box).
     struct CFiltered {
         const MSG* m_pOuter = t_pFiltered;
+        HWND m_hOuterFocus = t_hFocusBeforePress;
         explicit CFiltered(const MSG* p) { t_pFiltered = p; }
-        ~CFiltered() { t_pFiltered = m_pOuter; }
+        ~CFiltered() { t_pFiltered = m_pOuter; t_hFocusBeforePress = m_hOuterFocus; }
     } filtered(pMsg);
+    if (IsButtonDown(pMsg->message)) {
+        // Without an activation on the way the focus has not moved yet.
+        const PressActivation a = t_activation;
+        t_activation = PressActivation();
+        const bool bActivated = a.hTop && a.uButtonMsg == pMsg->message && GetAncestor(pMsg->hwnd, GA_ROOT) == a.hTop;
+        t_hFocusBeforePress = bActivated ? a.hFocus : ::GetFocus();
+    }
     for (IMessageFilterUI* f : filters) {
         bool bHandled = false;
         f->MessageHandler(pMsg->message, pMsg->wParam, pMsg->lParam, bHandled);
@@ -605,6 +637,14 @@ bool CPaintManager::TranslateMessage(const MSG* pMsg) {
 }
 
 const MSG* CPaintManager::FilteredMessage() { return t_pFiltered; }
+
+HWND CPaintManager::FocusBeforePress() {
+    return t_pFiltered && IsButtonDown(t_pFiltered->message) ? t_hFocusBeforePress : nullptr;
+}
+
+void CPaintManager::NotePressActivation(HWND hTop, UINT uButtonMsg) {
+    t_activation = PressActivation{hTop, uButtonMsg, ::GetFocus()};
+}
 
 void CPaintManager::MessageLoop() {
     MSG msg;

@@ -124,6 +124,14 @@ public:
     // null outside them: a filter that cares which native window a message
     // is for (a text field's, say) reads its hwnd here.
     static const MSG* FilteredMessage();
+    // While the pre-filters look at a mouse-button press: the native window
+    // that had the keyboard focus before the press. A click on an inactive
+    // window (a text field's popup, or the window while a field's popup is
+    // active) activates it and moves the focus before the press is queued.
+    static HWND FocusBeforePress();
+    // A press is about to activate hTop (WM_MOUSEACTIVATE): the focus as it
+    // still is now is the focus before that press.
+    static void NotePressActivation(HWND hTop, UINT uButtonMsg);
     // Runs until a quit request; every message goes through the pre-filters.
     static void MessageLoop();
     // The paint manager of a toolkit window, of one of its children, or of
