@@ -83,10 +83,10 @@ void CreateShellLink(const std::wstring& link, const std::wstring& target)
     CComApartment com;
     if (!com.Ok()) return;
     CComRef<IShellLinkW> shellLink;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, shellLink.Out())))
+    if (FAILED(CoCreateInstance(__uuidof(ShellLink), nullptr, CLSCTX_INPROC_SERVER, __uuidof(IShellLinkW), shellLink.Out())))
         return;
     CComRef<IPersistFile> file;
-    if (FAILED(shellLink->QueryInterface(IID_IPersistFile, file.Out()))) return;
+    if (FAILED(shellLink->QueryInterface(__uuidof(IPersistFile), file.Out()))) return;
     shellLink->SetPath(target.c_str());
     shellLink->SetWorkingDirectory(LinkWorkingFolder(target).c_str());
     shellLink->SetIconLocation(L"", 0);
