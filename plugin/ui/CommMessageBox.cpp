@@ -43,8 +43,7 @@ void CCommMessageBox::OnClick(TNotify& msg)
 
 LRESULT CCommMessageBox::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled)
 {
-    bool bKey = uMsg == WM_KEYDOWN || uMsg == WM_KEYUP || uMsg == WM_SYSKEYDOWN || uMsg == WM_SYSKEYUP;
-    if (bKey && wParam == VK_SPACE) {
+    if (IsKeyMessage(uMsg) && wParam == VK_SPACE) {
         bHandled = true;
         return 0;
     }

@@ -3,6 +3,7 @@
 // notice, in place of the system message box.
 #include <windows.h>
 #include <string>
+#include "plugin_window.h"
 #include "toolkit/toolkit.h"
 
 constexpr int MSGBOX_MODE_CONFIRM = 0;  // btnOk and btnCancel
@@ -12,9 +13,9 @@ constexpr UINT MSGBOX_RESULT_QUIT = 0;      // a quit request ended it (posted a
 constexpr UINT MSGBOX_RESULT_ESC = 1;
 constexpr UINT MSGBOX_RESULT_CONTINUE = 2;
 
-class CCommMessageBox : public toolkit::WindowImplBase {
+class CCommMessageBox : public CPluginWindow {
 public:
-    CCommMessageBox() = default;
+    CCommMessageBox() : CPluginWindow(L"ComboxInputSettingInst.xml") {}
 
     // Shows the mode's buttons and hides the others.
     void SetMode(int iMode);
@@ -25,10 +26,6 @@ public:
 protected:
     LPCWSTR GetWindowClassName() const override { return L"VelkImeMessageBox"; }
     void OnClick(toolkit::TNotify& msg) override;
-    std::wstring GetSkinFolder() override { return std::wstring(); }
-    std::wstring GetSkinFile() override { return L"ComboxInputSettingInst.xml"; }
-    toolkit::SkinResourceType GetResourceType() const override { return toolkit::SkinResourceType::ZipResource; }
-    UINT GetResourceID() const override { return 105; }
     LRESULT MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
 
 private:

@@ -50,7 +50,7 @@ bool RunOnInstallerWindow(void (*fn)(CInputSetting&, int), int arg)
 }
 
 CInputSetting::CInputSetting(const std::wstring& strProductDir, const CWindowSlot& slot)
-    : m_slot(slot), m_strProductDir(strProductDir)
+    : CPluginWindow(L"InputSettingInst.xml"), m_slot(slot), m_strProductDir(strProductDir)
 {
     AddNotifyHandler(L"dropdown", [this](TNotify& msg) {
         OnComboDropDown(msg, FindControl(L"comSelectPath"), FindControl(L"edtSetInstallPath"), m_hWnd);
@@ -251,8 +251,7 @@ LRESULT CInputSetting::OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled)
 
 LRESULT CInputSetting::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled)
 {
-    const bool bKey = uMsg == WM_KEYDOWN || uMsg == WM_KEYUP || uMsg == WM_SYSKEYDOWN || uMsg == WM_SYSKEYUP;
-    if (bKey) {
+    if (IsKeyMessage(uMsg)) {
         switch (wParam) {
         case VK_ESCAPE:
             return 0;  // on to the normal dispatch, but never the base's close on Esc
@@ -313,9 +312,7 @@ void RunInstallerWindow(const std::wstring& strProductDir)
     auto pWindow = std::make_unique<CInputSetting>(strProductDir, slot);
     g_pInstWnd = pWindow.get();
     if (pWindow->Create(nullptr, INSTALLER_WINDOW_TEXT, toolkit::UI_WNDSTYLE_DIALOG, 0)) {
-        pWindow->SetIcon(104);
-        pWindow->CenterWindow();
-        pWindow->ShowWindow(true, true);
+        pWindow->ShowWithIcon();
         pWindow->SetLoopRunning(true);
         toolkit::CPaintManager::MessageLoop();
         pWindow->SetLoopRunning(false);

@@ -6,6 +6,7 @@
 #include <string>
 #include "plugin/frame/frame.h"
 #include "plugin/frame/open_windows.h"
+#include "plugin_window.h"
 #include "toolkit/toolkit.h"
 
 // Posted by outside code to the window (class "VelkImeInst").
@@ -26,7 +27,7 @@ constexpr size_t PROGRESS_LABEL_SIZE = 8;
 extern const wchar_t INSTALLER_WINDOW_TEXT[];
 extern const wchar_t LICENSE_URL[];
 
-class CInputSetting : public toolkit::WindowImplBase {
+class CInputSetting : public CPluginWindow {
 public:
     // slot: the installer slot ShowInstall holds; the window publishes its
     // handle there.
@@ -56,10 +57,6 @@ protected:
     LPCWSTR GetWindowClassName() const override { return L"VelkImeInst"; }
     void InitWindow() override;
     void OnClick(toolkit::TNotify& msg) override;
-    std::wstring GetSkinFolder() override { return std::wstring(); }
-    std::wstring GetSkinFile() override { return L"InputSettingInst.xml"; }
-    toolkit::SkinResourceType GetResourceType() const override { return toolkit::SkinResourceType::ZipResource; }
-    UINT GetResourceID() const override { return 105; }
     LRESULT OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
     LRESULT OnDestroy(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
     LRESULT MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;

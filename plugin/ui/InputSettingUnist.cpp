@@ -17,11 +17,6 @@ const int REASON_BITS[] = {REASON_WORD_DISAPPEAR, REASON_CONFLICT, REASON_SLOW, 
 const wchar_t* const ALL_OPTIONS[] = {L"WordDisappear", L"Conflict", L"Slow",
                                       L"NotFriendly",   L"WordWrong", L"otherReason"};
 
-bool IsKeyMessage(UINT uMsg)
-{
-    return uMsg == WM_KEYDOWN || uMsg == WM_KEYUP || uMsg == WM_SYSKEYDOWN || uMsg == WM_SYSKEYUP;
-}
-
 // Asks for fn to run on the open window's thread, with the window. The
 // worker posts its requests to the published handle and never reads the
 // window object for them.
@@ -260,9 +255,7 @@ NSIS_EXPORT ShowUnInstall(NSIS_PARAMS)
         g_pUninstWnd = pWnd.get();
         if (!pWnd->Create(nullptr, L"Velk极速五笔输入法卸载程序", toolkit::UI_WNDSTYLE_DIALOG, 0))
             return;  // no window, no loop that anything could end
-        pWnd->SetIcon(104);
-        pWnd->CenterWindow();
-        pWnd->ShowWindow(true, true);
+        pWnd->ShowWithIcon();
         toolkit::CPaintManager::MessageLoop();
     });
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include "plugin/frame/frame.h"
 #include "plugin/frame/open_windows.h"
+#include "plugin_window.h"
 #include "toolkit/toolkit.h"
 
 constexpr int UNINST_STATE_START = 0;
@@ -24,11 +25,12 @@ constexpr size_t UNINST_FORE_IMAGE_SIZE = 260;
 // Width of "prg_full.png", which the bar's fore image is cut from.
 constexpr unsigned UNINST_PROGRESS_PICTURE_WIDTH = 443;
 
-class CInputSettingUnist : public toolkit::WindowImplBase {
+class CInputSettingUnist : public CPluginWindow {
 public:
     // slot: the uninstaller slot ShowUnInstall holds; the window publishes
     // its handle there.
-    explicit CInputSettingUnist(const CWindowSlot& slot) : m_slot(slot) {}
+    explicit CInputSettingUnist(const CWindowSlot& slot)
+        : CPluginWindow(L"InputSettingUninst.xml"), m_slot(slot) {}
 
     void ShowUninstPage(int iState);
     void UpdateUninstProgress(int value);
@@ -48,10 +50,6 @@ protected:
     LPCWSTR GetWindowClassName() const override { return L"VelkImeUninst"; }
     void InitWindow() override;
     void OnClick(toolkit::TNotify& msg) override;
-    std::wstring GetSkinFolder() override { return std::wstring(); }
-    std::wstring GetSkinFile() override { return L"InputSettingUninst.xml"; }
-    toolkit::SkinResourceType GetResourceType() const override { return toolkit::SkinResourceType::ZipResource; }
-    UINT GetResourceID() const override { return 105; }
     LRESULT OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
     LRESULT OnDestroy(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
     LRESULT MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;

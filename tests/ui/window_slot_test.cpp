@@ -1,6 +1,7 @@
 // Two threads calling ShowInstall (or ShowUnInstall) at the same moment open
 // one window between them: the other call returns at once, and the handle the
-// plug-in publishes is the open window's.
+// plug-in publishes is the open window's. The window has its skin and the
+// module's icon, found without naming a resource module.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <atomic>
@@ -103,6 +104,8 @@ TEST_P(OneWindowSlot, TwoCallsAtOnceOpenOneWindow)
         GetWindowRect(h, &rc);
         EXPECT_EQ(rc.right - rc.left, c.size.cx) << "round " << round;
         EXPECT_EQ(rc.bottom - rc.top, c.size.cy) << "round " << round;
+        EXPECT_NE(SendMessageW(h, WM_GETICON, ICON_BIG, 0), 0) << "round " << round;
+        EXPECT_NE(SendMessageW(h, WM_GETICON, ICON_SMALL, 0), 0) << "round " << round;
         if (c.kind == WindowKind::Installer) {
             host.Call(GetCallbackWnd);
             EXPECT_EQ(host.PopOr(), std::to_wstring(reinterpret_cast<INT_PTR>(h))) << "round " << round;

@@ -1,0 +1,34 @@
+#pragma once
+// What the plug-in's windows share: the skin read from the archive in the
+// module's resources, the window icon, and which messages are keyboard ones.
+#include <windows.h>
+#include <string>
+#include "toolkit/toolkit.h"
+
+constexpr UINT SKIN_ARCHIVE_RESOURCE = 105;  // "ZIPRES" 105
+constexpr UINT WINDOW_ICON_RESOURCE = 104;   // the icon group
+
+class CPluginWindow : public toolkit::WindowImplBase {
+public:
+    // How the installer and the uninstaller open once created: the module's
+    // icon, centred, shown with the focus.
+    void ShowWithIcon();
+
+protected:
+    // pszSkinFile: the skin's file name in the archive; a literal.
+    explicit CPluginWindow(const wchar_t* pszSkinFile) : m_pszSkinFile(pszSkinFile) {}
+
+    std::wstring GetSkinFolder() override { return std::wstring(); }
+    std::wstring GetSkinFile() override { return m_pszSkinFile; }
+    toolkit::SkinResourceType GetResourceType() const override { return toolkit::SkinResourceType::ZipResource; }
+    UINT GetResourceID() const override { return SKIN_ARCHIVE_RESOURCE; }
+
+    // A key-down or key-up, plain or system.
+    static bool IsKeyMessage(UINT uMsg)
+    {
+        return uMsg == WM_KEYDOWN || uMsg == WM_KEYUP || uMsg == WM_SYSKEYDOWN || uMsg == WM_SYSKEYUP;
+    }
+
+private:
+    const wchar_t* m_pszSkinFile;
+};
