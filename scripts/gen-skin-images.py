@@ -11,7 +11,9 @@ at the skins' 96-DPI size and NAME@2x.png at twice that, for high-DPI screens
 (Pillow from python3-pil).
 """
 import argparse
+import io
 import os
+import struct
 import sys
 
 from PIL import Image, ImageDraw, ImageFilter, ImageFont
@@ -481,13 +483,32 @@ def build_all():
 
 
 ICON_SIZES = (128, 96, 72, 64, 48, 32, 24, 16)
+# Frames this size and up are stored as PNG (Vista and later read them, and
+# they are most of the icon's bytes); the small ones stay plain 32-bit bitmaps.
+ICON_PNG_FROM = 64
+
+
+def icon_frame(im):
+    buf = io.BytesIO()
+    if im.width >= ICON_PNG_FROM:
+        im.save(buf, format="PNG", optimize=True)
+        return buf.getvalue()
+    im.save(buf, format="ICO", sizes=[im.size], bitmap_format="bmp")
+    data = buf.getvalue()
+    _, _, _, _, _, _, size, offset = struct.unpack_from("<BBBBHHII", data, 6)
+    return data[offset:offset + size]
 
 
 def write_icon(path):
-    frames = [logo(s, detail=s >= 32) for s in ICON_SIZES]
+    frames = [icon_frame(logo(s, detail=s >= 32)) for s in ICON_SIZES]
+    out = struct.pack("<HHH", 0, 1, len(frames))
+    offset = len(out) + 16 * len(frames)
+    for s, data in zip(ICON_SIZES, frames):
+        out += struct.pack("<BBBBHHII", s % 256, s % 256, 0, 0, 1, 32, len(data), offset)
+        offset += len(data)
     tmp = path + ".tmp"
-    frames[0].save(tmp, format="ICO", sizes=[(s, s) for s in ICON_SIZES], append_images=frames[1:],
-                   bitmap_format="bmp")
+    with open(tmp, "wb") as f:
+        f.write(out + b"".join(frames))
     os.replace(tmp, path)
 
 

@@ -105,6 +105,18 @@ def check_images(generator, skin_dir, icon, screens=None):
             sizes = {e[0] or 256 for e in entries}
             check(kind == 1 and sizes == ICON_SIZES, f"{path}: icon sizes {sorted(sizes)}")
             check(all(e[5] == 32 for e in entries), f"{path}: not all 32-bit")
+            # What each frame holds: a 32-bit RGBA PNG from 64 pixels up, a
+            # 32-bit bitmap below.
+            for e in entries:
+                size, frame = e[0] or 256, data[e[7]:e[7] + e[6]]
+                if frame[:8] == b"\x89PNG\r\n\x1a\n":
+                    w, h, depth, colour = struct.unpack_from(">IIBB", frame, 16)
+                    check(size >= 64 and (w, h, depth, colour) == (size, size, 8, 6),
+                          f"{path}: {size}px PNG frame {w}x{h} depth {depth} colour type {colour}")
+                else:
+                    hdr, w, h, _, bits = struct.unpack_from("<IiiHH", frame, 0)
+                    check(size < 64 and (hdr, w, h, bits) == (40, size, 2 * size, 32),
+                          f"{path}: {size}px bitmap frame {w}x{h // 2} at {bits} bits")
 
 
 def main():
