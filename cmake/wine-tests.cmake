@@ -5,13 +5,12 @@ set(QX_RUNNER "${CMAKE_SOURCE_DIR}/scripts/wine-test.sh")
 set(QX_TEMPLATE_SCRIPT "${CMAKE_SOURCE_DIR}/scripts/wine-template.sh")
 set(QX_SCREENS "${CMAKE_SOURCE_DIR}/build/screens")  # one place to look at every window state
 
+# Debian's GoogleTest sources; its headers are system headers to our warnings.
 set(GTEST_SRC /usr/src/googletest)
-if(EXISTS ${GTEST_SRC}/CMakeLists.txt)
-  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
-  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-  set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
-  add_subdirectory(${GTEST_SRC} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-endif()
+set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+add_subdirectory(${GTEST_SRC} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 
 function(qx_wine_templates)
   foreach(arch win32 win64)

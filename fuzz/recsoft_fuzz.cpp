@@ -6,7 +6,7 @@
 #include <vector>
 #include <tinyxml.h>
 #include "plugin/recsoft/rec_soft_document.h"
-#include "toolkit/xml/safe_xml.h"
+#include "base/safe_xml.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ void CheckText(const std::wstring& s)
 // exactly that far when TinyXML read the whole document.
 void CheckShape(const char* data, size_t size)
 {
-    const toolkit::XmlShape shape = toolkit::ScanXmlShape(data, size);
+    const base::XmlShape shape = base::ScanXmlShape(data, size);
     // Keeps TinyXML's own recursion and duplicate search small, as long as the
     // walk is right; where it is not, the parse below overflows and shows it.
     if (shape.depth > 2000 || shape.attributes > 2000) return;

@@ -1,4 +1,2 @@
-if(TARGET tinyxml)
-  qx_fuzz(fuzz_safe_xml SOURCES ${CMAKE_CURRENT_LIST_DIR}/safe_xml_fuzz.cpp
-          ${CMAKE_SOURCE_DIR}/toolkit/xml/safe_xml.cpp LIBS tinyxml)
-endif()
+qx_fuzz(fuzz_safe_xml SOURCES ${CMAKE_CURRENT_LIST_DIR}/safe_xml_fuzz.cpp
+        ${CMAKE_SOURCE_DIR}/base/safe_xml.cpp LIBS tinyxml)

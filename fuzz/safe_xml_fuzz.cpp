@@ -1,7 +1,7 @@
 // Any bytes through the hardened XML path: no over-read, no deep recursion.
 #include <cstdint>
 #include <cstdlib>
-#include "toolkit/xml/safe_xml.h"
+#include "base/safe_xml.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     char* copy = static_cast<char*>(malloc(size ? size : 1));
     if (size) memcpy(copy, data, size);
     TiXmlDocument doc;
-    if (toolkit::ParseXmlSafely(copy, size, doc)) {
+    if (base::ParseXmlSafely(copy, size, doc)) {
         for (const TiXmlElement* e = doc.RootElement(); e; e = e->NextSiblingElement())
             for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next()) (void)a->Value();
     }

@@ -1,11 +1,9 @@
-// Feeds arbitrary bytes to every skin value parser and, when built with
-// TinyXML, to the skin document reader. The first byte picks the parser.
+// Feeds arbitrary bytes to every skin value parser and to the skin document
+// reader. The first byte picks the parser.
 #include <cstddef>
 #include <cstdint>
 #include "toolkit/skin/skin_values.h"
-#ifdef QX_FUZZ_SKIN_DOCUMENT
 #include "toolkit/skin/skin_document.h"
-#endif
 
 using namespace toolkit;
 
@@ -34,10 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 6: ParseMarkup(s); break;
     case 7: ParseInt(s, v); WideToUtf8(s); break;
     case 8: {
-#ifdef QX_FUZZ_SKIN_DOCUMENT
         SkinDocument doc;
         ParseSkinDocument(data + 1, size - 1, doc);
-#endif
         break;
     }
     }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the deliverables into dist/ (and the example installer, where present).
+# The options are the "mingw" preset's (CMakePresets.json).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/bootstrap.sh"
-build="$top/build/mingw"
-cmake -S "$top" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$(nproc)" "$@"
+cd "$top"
+cmake --preset mingw >/dev/null
+cmake --build --preset mingw -j"$(nproc)" "$@"

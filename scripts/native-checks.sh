@@ -7,9 +7,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build/native"
 secs=${QX_FUZZ_SECONDS:-20}
 jobs=${QX_FUZZ_JOBS:-$(nproc)}
-cmake -S "$top" -B "$build" -DQX_NATIVE=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-      -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" >/dev/null
+(cd "$top" && cmake --preset native >/dev/null && cmake --build --preset native -j"$(nproc)" >/dev/null)
 
 # Runs one target; its verdict goes to <name>.result, its output to <name>.log.
 fuzz_one() {

@@ -4,9 +4,8 @@
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/build.sh" || exit 1
-build="$top/build/mingw"
 jobs=${QX_TEST_JOBS:-$(nproc)}
 status=0
-(cd "$build" && ctest --output-on-failure -j"$jobs" "$@") || status=1
+(cd "$top" && ctest --preset mingw -j"$jobs" "$@") || status=1
 "$top/scripts/native-checks.sh" || status=1
 exit $status

@@ -1,7 +1,7 @@
 #include "rec_soft_document.h"
 #include <climits>
 #include <cstring>
-#include "toolkit/xml/safe_xml.h"
+#include "base/safe_xml.h"
 
 namespace {
 
@@ -113,7 +113,7 @@ bool ParseRecSoftDocument(const char* data, size_t size, const InstalledTest& is
         }
     }
     TiXmlDocument doc;
-    if (!toolkit::ParseXmlSafely(text.data(), text.size(), doc, TIXML_DEFAULT_ENCODING, toolkit::XML_MAX_DEPTH,
+    if (!base::ParseXmlSafely(text.data(), text.size(), doc, TIXML_DEFAULT_ENCODING, base::XML_MAX_DEPTH,
                                  REC_SOFT_MAX_ATTRIBUTES))
         return false;
     const TiXmlElement* products = doc.FirstChildElement("Products");

@@ -72,7 +72,9 @@ TEST_F(CfgFolderLinks, ALinkStaysWhereItIsAndTheDictionaryStillTravels)
         ASSERT_EQ(dll.load(0), 0);
         EXPECT_EQ(FilesUnder(backupDict), OWN_FILES);
         EXPECT_FALSE(Exists(backupDict + L"\\" + name));
-        if (!c.inBackup) EXPECT_TRUE(IsFolderLinkAt(old.dictFolder() + L"\\" + name));
+        if (!c.inBackup) {
+            EXPECT_TRUE(IsFolderLinkAt(old.dictFolder() + L"\\" + name));
+        }
         ExpectOutsideUnchanged();
 
         if (c.inBackup) Link(backupDict + L"\\" + name, c.loop ? backupDict : OutsideDocs());
@@ -81,7 +83,9 @@ TEST_F(CfgFolderLinks, ALinkStaysWhereItIsAndTheDictionaryStillTravels)
         EXPECT_EQ(ReadBytes(newDict + L"\\user.dic"), Pattern(300, 1));
         EXPECT_EQ(ReadBytes(newDict + L"\\sub\\two.dic"), Pattern(70, 2));
         EXPECT_FALSE(Exists(newDict + L"\\" + name));
-        if (c.inBackup) EXPECT_TRUE(IsFolderLinkAt(backupDict + L"\\" + name));
+        if (c.inBackup) {
+            EXPECT_TRUE(IsFolderLinkAt(backupDict + L"\\" + name));
+        }
         ExpectOutsideUnchanged();
         m_links.clear();
     }

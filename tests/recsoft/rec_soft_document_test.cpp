@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <climits>
 #include <string>
-#include "toolkit/xml/safe_xml.h"
+#include "base/safe_xml.h"
 #include <vector>
 #include "plugin/recsoft/rec_soft_document.h"
 
@@ -267,7 +267,7 @@ TEST(RecSoftDocument, AttributeLimitAllowsExactlyTheLimit)
     RecSoftDocument doc;
     ASSERT_TRUE(Parse(xml, doc));
     EXPECT_EQ(Ids(doc), (std::vector<int32_t>{4}));
-    EXPECT_EQ(toolkit::ScanXmlShape(xml.data(), xml.size()).attributes, REC_SOFT_MAX_ATTRIBUTES);
+    EXPECT_EQ(base::ScanXmlShape(xml.data(), xml.size()).attributes, REC_SOFT_MAX_ATTRIBUTES);
 }
 
 TEST(RecSoftDocument, NestingAndAttributesHiddenFromAPlainScanAreRefused)
@@ -293,7 +293,7 @@ TEST(RecSoftDocument, NestingAndAttributesHiddenFromAPlainScanAreRefused)
         const std::string xml = c.head + c.body + c.tail;
         RecSoftDocument doc;
         EXPECT_FALSE(Parse(xml, doc)) << c.name;
-        const toolkit::XmlShape shape = toolkit::ScanXmlShape(xml.data(), xml.size());
+        const base::XmlShape shape = base::ScanXmlShape(xml.data(), xml.size());
         EXPECT_TRUE(shape.depth > 50000 || shape.attributes > 50000) << c.name;
     }
 }

@@ -232,7 +232,7 @@ TEST_F(RealSkinTest, InstallerPathFieldSitsInItsFrame) {
 
 INSTANTIATE_TEST_SUITE_P(Skins, RealSkinTest,
                          ::testing::Values(&InstallerSkin(), &UninstallerSkin(), &MessageBoxSkin()),
-                         [](const ::testing::TestParamInfo<const Skin*>& info) {
-                             std::wstring n = ShortName(*info.param);
+                         [](const ::testing::TestParamInfo<const Skin*>& param) {
+                             std::wstring n = ShortName(*param.param);
                              return std::string(n.begin(), n.end());
                          });

@@ -352,9 +352,9 @@ INSTANTIATE_TEST_SUITE_P(Table, ZipDamage, ::testing::Values(
                uint32_t p = Get32(z, l.central[0] + C_PACKED) - 2;
                Put32(z, l.central[0] + C_PACKED, p); Put32(z, l.local[0] + L_PACKED, p);
            }, "a.xml"}),
-    [](const ::testing::TestParamInfo<Damage>& info) {
+    [](const ::testing::TestParamInfo<Damage>& param) {
         std::string n;
-        for (const char* p = info.param.what; *p; ++p) n += std::isalnum(uint8_t(*p)) ? *p : '_';
+        for (const char* p = param.param.what; *p; ++p) n += std::isalnum(uint8_t(*p)) ? *p : '_';
         return n;
     });
 

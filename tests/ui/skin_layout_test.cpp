@@ -11,7 +11,7 @@
 
 #include "support/nsis_host_standin.h"
 #include "toolkit/resource/zip_archive.h"
-#include "toolkit/xml/safe_xml.h"
+#include "base/safe_xml.h"
 
 namespace {
 
@@ -136,7 +136,7 @@ struct Skins {
             std::vector<uint8_t> xml;
             TiXmlDocument& doc = docs[std::string(name)];
             if (zip.Extract(name, xml))
-                parsed[name] = toolkit::ParseXmlSafely(reinterpret_cast<const char*>(xml.data()), xml.size(), doc,
+                parsed[name] = base::ParseXmlSafely(reinterpret_cast<const char*>(xml.data()), xml.size(), doc,
                                                        TIXML_ENCODING_UTF8);
         }
     }

@@ -15,7 +15,7 @@
 
 #include "support/nsis_host_standin.h"
 #include "toolkit/resource/zip_archive.h"
-#include "toolkit/xml/safe_xml.h"
+#include "base/safe_xml.h"
 
 namespace {
 
@@ -162,7 +162,7 @@ TEST_F(SkinResources, EveryNameASkinOrWindowUsesIsThereWithItsCase)
         std::vector<uint8_t> xml;
         ASSERT_TRUE(m_archive.Extract(skin, xml)) << skin;
         TiXmlDocument doc;
-        ASSERT_TRUE(toolkit::ParseXmlSafely(reinterpret_cast<const char*>(xml.data()), xml.size(), doc,
+        ASSERT_TRUE(base::ParseXmlSafely(reinterpret_cast<const char*>(xml.data()), xml.size(), doc,
                                             TIXML_ENCODING_UTF8)) << skin;
         const TiXmlElement* root = doc.RootElement();
         ASSERT_NE(root, nullptr);
@@ -277,7 +277,7 @@ TEST_F(SkinResources, ManifestAsksForNoElevationAndCommonControls6)
     ASSERT_NE(m.data, nullptr);
     std::string text(reinterpret_cast<const char*>(m.data), m.size);
     TiXmlDocument doc;
-    ASSERT_TRUE(toolkit::ParseXmlSafely(text.data(), text.size(), doc, TIXML_ENCODING_UTF8));
+    ASSERT_TRUE(base::ParseXmlSafely(text.data(), text.size(), doc, TIXML_ENCODING_UTF8));
     const TiXmlElement* level = TiXmlHandle(&doc).FirstChildElement("assembly").FirstChildElement("trustInfo")
         .FirstChildElement("security").FirstChildElement("requestedPrivileges")
         .FirstChildElement("requestedExecutionLevel").ToElement();

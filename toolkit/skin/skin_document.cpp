@@ -1,6 +1,6 @@
 #include "skin_document.h"
 #include "skin_values.h"
-#include "toolkit/xml/safe_xml.h"
+#include "base/safe_xml.h"
 
 namespace toolkit {
 namespace {
@@ -36,7 +36,7 @@ void ReadChildren(const TiXmlElement* parent, std::vector<SkinNode>& out) {
 
 bool ParseSkinDocument(const uint8_t* data, size_t size, SkinDocument& out) {
     TiXmlDocument doc;
-    if (!data || !ParseXmlSafely(reinterpret_cast<const char*>(data), size, doc, TIXML_ENCODING_UTF8))
+    if (!data || !base::ParseXmlSafely(reinterpret_cast<const char*>(data), size, doc, TIXML_ENCODING_UTF8))
         return false;
     const TiXmlElement* root = doc.RootElement();
     if (!root || std::string(root->Value()) != "Window") return false;

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <tinyxml.h>
 
-namespace toolkit {
+namespace base {
 
 constexpr int XML_MAX_DEPTH = 128;
 constexpr int XML_MAX_ATTRIBUTES = 64;
@@ -30,4 +30,4 @@ bool ParseXmlSafely(const char* data, size_t size, TiXmlDocument& doc,
                     TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING, int maxDepth = XML_MAX_DEPTH,
                     int maxAttributes = XML_MAX_ATTRIBUTES);
 
-}  // namespace toolkit
+}  // namespace base

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace toolkit {
+namespace base {
 
 namespace {
 
@@ -284,4 +284,4 @@ bool ParseXmlSafely(const char* data, size_t size, TiXmlDocument& doc, TiXmlEnco
     return !doc.Error();
 }
 
-}  // namespace toolkit
+}  // namespace base
