@@ -127,7 +127,8 @@ public:
     // While the pre-filters look at a mouse-button press: the native window
     // that had the keyboard focus before the press. A click on an inactive
     // window (a text field's popup, or the window while a field's popup is
-    // active) activates it and moves the focus before the press is queued.
+    // active) activates it and moves the focus before the press leaves the
+    // queue.
     static HWND FocusBeforePress();
     // A press is about to activate hTop (WM_MOUSEACTIVATE): the focus as it
     // still is now is the focus before that press.
