@@ -103,7 +103,7 @@ int GetTransferFlags()
 bool ReadInstalledVersion(wchar_t (&version)[VERSION_TEXT_SIZE])
 {
     ZeroMemory(version, sizeof(version));
-    CCfgRegKey key;
+    base::CRegKey key;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, CFG_PRODUCT_KEY, 0, KEY_READ, key.Receive()) != ERROR_SUCCESS)
         return false;
     DWORD cb = sizeof(version);

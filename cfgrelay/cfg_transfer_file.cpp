@@ -53,8 +53,8 @@ void MoveTree(const std::wstring& source, const std::wstring& target)
 {
     WIN32_FIND_DATAW fd;
     std::wstring pattern = source + L"\\*";
-    CCfgFind find(pattern.c_str(), &fd);
-    if (!find.Ok()) return;
+    base::CFindHandle find(FindFirstFileW(pattern.c_str(), &fd));
+    if (!find) return;
     do {
         if (wcscmp(fd.cFileName, L".") == 0 || wcscmp(fd.cFileName, L"..") == 0) continue;
         // What lies behind a link is not the dictionary's: the link stays, and
@@ -80,7 +80,7 @@ void MoveTree(const std::wstring& source, const std::wstring& target)
             MoveTree(s, t);
         else
             MoveFileW(s.c_str(), t.c_str());  // fails when t exists; s then stays
-    } while (find.Next(&fd));
+    } while (FindNextFileW(find.Get(), &fd));
 }
 
 void CreateBackupFileFolder()

@@ -19,15 +19,15 @@ HANDLE OpenForWriting(const std::wstring& path)
 
 size_t WriteWholeFile(const std::wstring& path, const void* data, size_t size)
 {
-    CCfgFile file(OpenForWriting(path));
-    if (!file.Ok()) {
+    base::CFileHandle file(OpenForWriting(path));
+    if (!file) {
         if (path.empty() || !FitsBuffer(path, CFG_JOINED_PATH_SIZE)) return 0;
         size_t cut = path.rfind(L'\\');
         if (cut == std::wstring::npos || cut == 0) return 0;
         std::wstring folder = path.substr(0, cut);
         if (SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr) != ERROR_SUCCESS) return 0;
         file.Reset(OpenForWriting(path));
-        if (!file.Ok()) return 0;
+        if (!file) return 0;
     }
     const BYTE* p = static_cast<const BYTE*>(data);
     size_t done = 0;
@@ -49,7 +49,7 @@ bool CCfgTransferRegedit::SaveConfig()
     if (!FitsBuffer(keyPath, CFG_KEY_PATH_SIZE)) return false;
 
     CCfgUserRoot root;
-    CCfgRegKey key;
+    base::CRegKey key;
     if (RegOpenKeyExW(root.Get(), keyPath.c_str(), 0, KEY_ALL_ACCESS, key.Receive()) != ERROR_SUCCESS)
         return false;
     if (RegQueryValueExW(key.Get(), L"Config", nullptr, nullptr, buffer.data(), &size) != ERROR_SUCCESS)
@@ -77,10 +77,10 @@ bool CCfgTransferRegedit::RestoreConfig()
     std::vector<BYTE> buffer(CFG_TRANSFER_BUFFER_SIZE, 0);
     CCfgUserRoot root;
     {
-        CCfgRegKey created;
+        base::CRegKey created;
         if (RegCreateKeyW(root.Get(), CFG_PRODUCT_KEY, created.Receive()) != ERROR_SUCCESS) return false;
     }
-    CCfgRegKey key;
+    base::CRegKey key;
     if (RegOpenKeyExW(root.Get(), CFG_PRODUCT_KEY, 0, KEY_READ | KEY_SET_VALUE | KEY_CREATE_SUB_KEY,
                       key.Receive()) != ERROR_SUCCESS)
         return false;
@@ -88,9 +88,9 @@ bool CCfgTransferRegedit::RestoreConfig()
     std::wstring path = JoinPath({FolderPath(CSIDL_APPDATA), CFG_BACKUP_SUBPATH, L"regedit", L"Config.dat"});
     if (!FitsBuffer(path, CFG_JOINED_PATH_SIZE) || !PathExists(path)) return false;
     {
-        CCfgFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+        base::CFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file.Ok()) return false;
+        if (!file) return false;
         DWORD total = 0;
         while (total < CFG_TRANSFER_BUFFER_SIZE) {
             DWORD got = 0;

@@ -7,7 +7,7 @@
 #include <new>
 #include <vector>
 #include "plugin/frame/frame.h"
-#include "plugin/frame/handles.h"
+#include "base/handle.h"
 
 const wchar_t PICTURE_MANAGER_FILES[PICTURE_MANAGER_FILE_COUNT][PICTURE_MANAGER_NAME_SIZE] = {
     L"Zazeraz.exe",   L"ZazerazView.exe", L"ZazerazUpdate.exe",
@@ -41,8 +41,8 @@ InstallState UninstallEntryState(HKEY hRoot, const wchar_t* pszProduct, const wc
 {
     std::wstring key = UNINSTALL_KEY;
     key += pszProduct;
-    CRegKey k;
-    if (k.OpenPlain(hRoot, key.c_str()) == ERROR_SUCCESS) return STATE_INSTALLED;
+    base::CRegKey k;
+    if (base::OpenRegKeyPlain(k, hRoot, key.c_str()) == ERROR_SUCCESS) return STATE_INSTALLED;
     wchar_t line[128];
     swprintf(line, 128, L"%ls:RegOpenKey Error,Error Num is %d", pszTag, int(GetLastError()));
     DebugOut(line);
@@ -53,8 +53,8 @@ InstallState EditionState(const wchar_t* pszKey)
 {
     std::wstring version;
     {
-        CRegKey k;
-        if (k.Open(HKEY_LOCAL_MACHINE, pszKey, KEY_READ) != ERROR_SUCCESS)
+        base::CRegKey k;
+        if (base::OpenRegKey(k, HKEY_LOCAL_MACHINE, pszKey, KEY_READ) != ERROR_SUCCESS)
             return STATE_NOT_INSTALLED;
         if (!ReadTextValue(k.Get(), L"Version", EDITION_VERSION_SIZE, version)) return STATE_NOT_INSTALLED;
     }
@@ -63,10 +63,8 @@ InstallState EditionState(const wchar_t* pszKey)
 
 bool MutexExists(const wchar_t* pszName)
 {
-    HANDLE h = OpenMutexW(SYNCHRONIZE, FALSE, pszName);
-    if (!h) return false;
-    CloseHandle(h);
-    return true;
+    base::CKernelHandle mutex(OpenMutexW(SYNCHRONIZE, FALSE, pszName));
+    return bool(mutex);
 }
 
 bool FileExists(const std::wstring& path)
@@ -80,8 +78,8 @@ bool RookInstalled()
 {
     std::wstring path, version;
     {
-        CRegKey k;
-        if (k.Open(HKEY_LOCAL_MACHINE, L"SOFTWARE\\RookVPN", KEY_READ) != ERROR_SUCCESS)
+        base::CRegKey k;
+        if (base::OpenRegKey(k, HKEY_LOCAL_MACHINE, L"SOFTWARE\\RookVPN", KEY_READ) != ERROR_SUCCESS)
             return false;
         const wchar_t* names[] = {L"Path", L"Version"};
         for (const wchar_t* name : names) {
@@ -138,14 +136,14 @@ InstallState CRookSate::GetInstallState()
 InstallState CPXTestSoftInstall::GetInstallState()
 {
     {
-        CRegKey k;
-        if (k.Open(HKEY_LOCAL_MACHINE, PICTURE_MANAGER_KEY, KEY_QUERY_VALUE) != ERROR_SUCCESS)
+        base::CRegKey k;
+        if (base::OpenRegKey(k, HKEY_LOCAL_MACHINE, PICTURE_MANAGER_KEY, KEY_QUERY_VALUE) != ERROR_SUCCESS)
             return STATE_NOT_INSTALLED;
     }
     std::wstring installPath;
     {
-        CRegKey k;
-        if (k.Open(HKEY_LOCAL_MACHINE, PICTURE_MANAGER_KEY, KEY_READ) == ERROR_SUCCESS)
+        base::CRegKey k;
+        if (base::OpenRegKey(k, HKEY_LOCAL_MACHINE, PICTURE_MANAGER_KEY, KEY_READ) == ERROR_SUCCESS)
             if (!ReadTextValue(k.Get(), L"InstallPath", PICTURE_MANAGER_PATH_SIZE, installPath))
                 installPath.clear();
     }

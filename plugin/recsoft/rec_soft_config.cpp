@@ -4,29 +4,16 @@
 #include <iterator>
 #include <new>
 #include "rec_soft_document.h"
-#include "plugin/frame/handles.h"
+#include "base/handle.h"
 
 namespace {
-
-class CFileHandle {
-public:
-    explicit CFileHandle(HANDLE h) : m_h(h) {}
-    ~CFileHandle() { if (m_h != INVALID_HANDLE_VALUE) CloseHandle(m_h); }
-    CFileHandle(const CFileHandle&) = delete;
-    CFileHandle& operator=(const CFileHandle&) = delete;
-    HANDLE Get() const { return m_h; }
-    bool Ok() const { return m_h != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE m_h;
-};
 
 // The whole file, when it opens and is no larger than the cap.
 bool ReadWholeFile(const std::wstring& path, std::vector<char>& out)
 {
-    CFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.Ok()) return false;
+    base::CFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return false;
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart < 0 ||
         uint64_t(size.QuadPart) > REC_SOFT_FILE_MAX)
@@ -87,8 +74,8 @@ bool IsInstalled(const RegRule& reg, int32_t SoftId)
     if (reg.first == L"HKLM") hRoot = HKEY_LOCAL_MACHINE;
     else if (reg.first == L"HKCU") hRoot = HKEY_CURRENT_USER;
     if (!hRoot) return false;
-    CRegKey key;
-    return key.Open(hRoot, reg.second.c_str(), KEY_QUERY_VALUE) == ERROR_SUCCESS;
+    base::CRegKey key;
+    return base::OpenRegKey(key, hRoot, reg.second.c_str(), KEY_QUERY_VALUE) == ERROR_SUCCESS;
 }
 
 CRecSoftConfig* CRecSoftConfig::GetInstance()

@@ -8,24 +8,12 @@
 #include "plugin/frame/frame.h"
 #include "plugin/frame/open_windows.h"
 #include "report.h"
+#include "base/handle.h"
 #include "vip_id.h"
 
 namespace {
 
 typedef int(WINAPI* StatisticsUploadFn)(UploadRecord*);
-
-class CLibrary {
-public:
-    explicit CLibrary(const wchar_t* path)
-        // The library's own imports are looked for beside it first.
-        : m_h(LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)) {}
-    ~CLibrary() { if (m_h) FreeLibrary(m_h); }
-    CLibrary(const CLibrary&) = delete;
-    CLibrary& operator=(const CLibrary&) = delete;
-    HMODULE Get() const { return m_h; }
-private:
-    HMODULE m_h;
-};
 
 std::wstring TodayText()
 {
@@ -97,8 +85,9 @@ void Report(int32_t nEvent, ReportKind kind, bool bUninstallId)
     // the current folder or the search path.
     auto path = StatisticsLibraryPath(folder, JOINED_PATH_SIZE);
     if (!path) return;
-    CLibrary lib(path->c_str());
-    if (!lib.Get()) return;
+    // The library's own imports are looked for beside it first.
+    base::CModule lib(LoadLibraryExW(path->c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+    if (!lib) return;
     auto fn = reinterpret_cast<StatisticsUploadFn>(
         reinterpret_cast<void*>(GetProcAddress(lib.Get(), STATISTICS_EXPORT_NAME)));
     if (!fn) return;

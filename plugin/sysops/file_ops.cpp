@@ -6,7 +6,7 @@
 #include <cwchar>
 #include <memory>
 #include <vector>
-#include "plugin/frame/handles.h"
+#include "base/handle.h"
 #include "plugin/frame/frame.h"
 
 const wchar_t IME_FILE_NAME[] = L"VelkimeWubi.ime";
@@ -35,8 +35,8 @@ bool IsDotEntry(const wchar_t* name)
 
 ULONGLONG SizeOrZero(const std::wstring& path)
 {
-    CKernelHandle h(CreateFileW(FsPath(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    base::CFileHandle h(CreateFileW(FsPath(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
     LARGE_INTEGER size{};
     if (!h || !GetFileSizeEx(h.Get(), &size)) return 0;
     return ULONGLONG(size.QuadPart);
@@ -147,7 +147,6 @@ namespace {
 struct CWalkFrame {
     explicit CWalkFrame(std::wstring folder, std::wstring target = std::wstring())
         : m_strFolder(std::move(folder)), m_strTarget(std::move(target)) {}
-    ~CWalkFrame() { if (m_hFind != INVALID_HANDLE_VALUE) FindClose(m_hFind); }
     CWalkFrame(const CWalkFrame&) = delete;
     CWalkFrame& operator=(const CWalkFrame&) = delete;
 
@@ -159,9 +158,9 @@ struct CWalkFrame {
         for (;;) {
             if (!m_bStarted) {
                 m_bStarted = true;
-                m_hFind = FindFirstFileW(FsPath(m_strFolder + L"\\*").c_str(), &m_fd);
-                if (m_hFind == INVALID_HANDLE_VALUE) return false;
-            } else if (m_hFind == INVALID_HANDLE_VALUE || !FindNextFileW(m_hFind, &m_fd)) {
+                m_find.Reset(FindFirstFileW(FsPath(m_strFolder + L"\\*").c_str(), &m_fd));
+                if (!m_find) return false;
+            } else if (!m_find || !FindNextFileW(m_find.Get(), &m_fd)) {
                 return false;
             }
             if (!IsDotEntry(m_fd.cFileName)) return true;
@@ -170,7 +169,7 @@ struct CWalkFrame {
 
     std::wstring m_strFolder, m_strTarget;
     WIN32_FIND_DATAW m_fd{};
-    HANDLE m_hFind = INVALID_HANDLE_VALUE;
+    base::CFindHandle m_find;
     bool m_bStarted = false;
 };
 

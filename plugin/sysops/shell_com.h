@@ -1,19 +1,7 @@
 #pragma once
-// Owners for COM: the apartment of one call and interface references.
+// Interface references of one call (the apartment is base::CComApartment).
 #include <windows.h>
 #include <objbase.h>
-
-// COM on the calling thread for the lifetime of the object.
-class CComApartment {
-public:
-    CComApartment() : m_hr(CoInitialize(nullptr)) {}
-    ~CComApartment() { if (SUCCEEDED(m_hr)) CoUninitialize(); }
-    CComApartment(const CComApartment&) = delete;
-    CComApartment& operator=(const CComApartment&) = delete;
-    bool Ok() const { return SUCCEEDED(m_hr); }
-private:
-    HRESULT m_hr;
-};
 
 template <class T>
 class CComRef {

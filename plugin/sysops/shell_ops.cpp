@@ -5,7 +5,7 @@
 #include <shobjidl.h>
 #include <cstdlib>
 #include <cwchar>
-#include "plugin/frame/handles.h"
+#include "base/handle.h"
 #include "shell_com.h"
 
 const wchar_t LINK_GROUP_FOLDER[] = L"Velk软件";
@@ -24,19 +24,6 @@ const wchar_t SETTINGS_EXE_NAME[] = L"ImeSettingWubi.exe";
 
 constexpr FILEOP_FLAGS SILENT_DELETE_FLAGS = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR | FOF_NOERRORUI;
 static_assert(SILENT_DELETE_FLAGS == 0x614, "no undo, no questions, no error UI");
-
-// Frees what AllocateAndInitializeSid gave.
-class CSid {
-public:
-    CSid() = default;
-    ~CSid() { if (m_p) FreeSid(m_p); }
-    CSid(const CSid&) = delete;
-    CSid& operator=(const CSid&) = delete;
-    PSID* Out() { return &m_p; }
-    PSID Get() const { return m_p; }
-private:
-    PSID m_p = nullptr;
-};
 
 std::wstring SettingsTarget(const std::wstring& productDir)
 {
@@ -80,8 +67,8 @@ std::wstring LinkWorkingFolder(const std::wstring& target)
 
 void CreateShellLink(const std::wstring& link, const std::wstring& target)
 {
-    CComApartment com;
-    if (!com.Ok()) return;
+    base::CComApartment com(CoInitialize(nullptr));
+    if (!com) return;
     CComRef<IShellLinkW> shellLink;
     if (FAILED(CoCreateInstance(__uuidof(ShellLink), nullptr, CLSCTX_INPROC_SERVER, __uuidof(IShellLinkW), shellLink.Out())))
         return;
@@ -153,9 +140,9 @@ bool DeleteFolderSilently(const std::wstring& path)
 bool GroupsHaveAdministrators(const TOKEN_GROUPS& groups)
 {
     SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
-    CSid admins;
+    base::CSid admins;
     if (!AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0, 0, 0,
-                                  admins.Out()))
+                                  admins.Receive()))
         return false;
     for (DWORD i = 0; i < groups.GroupCount; ++i)
         if (groups.Groups[i].Sid && EqualSid(groups.Groups[i].Sid, admins.Get())) return true;
@@ -177,7 +164,7 @@ bool IsUserInAdminGroup()
 {
     HANDLE raw = nullptr;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw)) return false;
-    CKernelHandle token(raw);
+    base::CKernelHandle token(raw);
     return IsTokenInAdminGroup(token.Get());
 }
 

@@ -7,7 +7,7 @@
 #include <cwchar>
 #include <string>
 #include <vector>
-#include "plugin/frame/handles.h"
+#include "base/handle.h"
 #include "sysops.h"
 #include "plugin/frame/frame.h"
 
@@ -44,14 +44,14 @@ void ShellDeleteTree(const std::wstring& folder)
 
 bool KillFirstProcessByName(const wchar_t* name)
 {
-    CKernelHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    base::CKernelHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (!snapshot) return false;
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof(entry);
     if (!Process32FirstW(snapshot.Get(), &entry)) return false;
     do {
         if (wcscmp(entry.szExeFile, name) == 0) {
-            CKernelHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID));
+            base::CKernelHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID));
             if (process) TerminateProcess(process.Get(), 0);
             return true;
         }
@@ -69,8 +69,8 @@ NSIS_EXPORT UninstallServer(NSIS_PARAMS)
     ExportGuard([] {
         PopText(SYSOPS_ARG_SIZE);
         PopText(SYSOPS_ARG_SIZE);
-        CRegKey key;
-        if (key.Open(HKEY_LOCAL_MACHINE, PRODUCT_KEY, KEY_ALL_ACCESS) != ERROR_SUCCESS) {
+        base::CRegKey key;
+        if (base::OpenRegKey(key, HKEY_LOCAL_MACHINE, PRODUCT_KEY, KEY_ALL_ACCESS) != ERROR_SUCCESS) {
             DebugOut(L"hKey Error");
             return;
         }
@@ -103,8 +103,8 @@ NSIS_EXPORT CleanOldVersion(NSIS_PARAMS)
     ExportGuard([] {
         std::wstring kept1 = PopText(SYSOPS_ARG_SIZE);
         std::wstring kept2 = PopText(SYSOPS_ARG_SIZE);
-        CRegKey key;
-        if (key.Open(HKEY_CURRENT_USER, VERSIONS_KEY, KEY_ALL_ACCESS) != ERROR_SUCCESS) {
+        base::CRegKey key;
+        if (base::OpenRegKey(key, HKEY_CURRENT_USER, VERSIONS_KEY, KEY_ALL_ACCESS) != ERROR_SUCCESS) {
             DebugOut(L"hKey Error");
             return;
         }
@@ -132,7 +132,7 @@ NSIS_EXPORT CleanOldFolder(NSIS_PARAMS)
         std::wstring kept1 = PopText(SYSOPS_ARG_SIZE);
         std::wstring kept2 = PopText(SYSOPS_ARG_SIZE);
         WIN32_FIND_DATAW fd;
-        CFindHandle find(FindFirstFileW((std::wstring(DATA_FOLDER) + L"*.*").c_str(), &fd));
+        base::CFindHandle find(FindFirstFileW((std::wstring(DATA_FOLDER) + L"*.*").c_str(), &fd));
         if (!find) return;
         do {
             if (fd.cFileName[0] == L'.') continue;

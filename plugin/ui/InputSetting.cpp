@@ -7,7 +7,7 @@
 #include "CommMessageBox.h"
 #include "InputSettingUnist.h"
 #include "InstallPath.h"
-#include "plugin/frame/handles.h"
+#include "base/handle.h"
 
 using toolkit::CControl;
 using toolkit::COption;
@@ -57,10 +57,7 @@ CInputSetting::CInputSetting(const std::wstring& strProductDir, const CWindowSlo
     });
 }
 
-CInputSetting::~CInputSetting()
-{
-    if (m_hInstThread) CloseHandle(m_hInstThread);
-}
+CInputSetting::~CInputSetting() = default;
 
 void CInputSetting::InitWindow()
 {
@@ -70,7 +67,7 @@ void CInputSetting::InitWindow()
     m_iInstState = INST_STATE_START;
     ShowInstPage();
     SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    m_hInstThread = nullptr;
+    m_instThread.Reset();
     SetDefaultInstallPath(FindControl(L"edtSetInstallPath"));
 }
 
@@ -147,8 +144,8 @@ bool CInputSetting::IsImeLayoutRegistered()
         n += 0x10000;
         wchar_t key[128];
         swprintf(key, 128, L"System\\CurrentControlSet\\Control\\Keyboard Layouts\\%08X", unsigned(n));
-        CRegKey reg;
-        if (reg.Open(HKEY_LOCAL_MACHINE, key, KEY_READ) != ERROR_SUCCESS) continue;
+        base::CRegKey reg;
+        if (base::OpenRegKey(reg, HKEY_LOCAL_MACHINE, key, KEY_READ) != ERROR_SUCCESS) continue;
         wchar_t file[IME_FILE_BYTES / sizeof(wchar_t) + 1] = {};
         DWORD cb = IME_FILE_BYTES, type = 0;
         if (RegQueryValueExW(reg.Get(), L"Ime File", nullptr, &type, reinterpret_cast<BYTE*>(file), &cb) != ERROR_SUCCESS)
@@ -196,9 +193,7 @@ void CInputSetting::StartInstall()
     // must not read an object that the user may already have closed.
     CInstallSession* pSession = SnapshotSession();
     SetInstallSession(pSession);
-    HANDLE h = CreateThread(nullptr, 0, InstallThreadProc, pSession, 0, nullptr);
-    if (m_hInstThread) CloseHandle(m_hInstThread);
-    m_hInstThread = h;
+    m_instThread.Reset(CreateThread(nullptr, 0, InstallThreadProc, pSession, 0, nullptr));
 }
 
 void CInputSetting::EndLoop() { PostQuitMessage(0); }
@@ -206,10 +201,7 @@ void CInputSetting::EndLoop() { PostQuitMessage(0); }
 void CInputSetting::LeaveSetup()
 {
     ::ShowWindow(m_hWnd, SW_HIDE);
-    if (m_hInstThread) {
-        CloseHandle(m_hInstThread);
-        m_hInstThread = nullptr;
-    }
+    m_instThread.Reset();
     EndLoop();
 }
 

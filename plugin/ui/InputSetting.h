@@ -4,6 +4,7 @@
 // the rec-soft offer on the start page.
 #include <windows.h>
 #include <string>
+#include "base/handle.h"
 #include "plugin/frame/frame.h"
 #include "plugin/frame/open_windows.h"
 #include "plugin_window.h"
@@ -70,7 +71,7 @@ private:
 
     const CWindowSlot& m_slot;
     int m_iInstState = INST_STATE_START;
-    HANDLE m_hInstThread = nullptr;
+    base::CKernelHandle m_instThread;
     std::wstring m_strProductDir;
     int m_bQuickMode = 1;
     bool m_bLoopRunning = false;

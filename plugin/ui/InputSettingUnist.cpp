@@ -1,6 +1,7 @@
 #include "InputSettingUnist.h"
 #include <cwchar>
 #include <memory>
+#include "base/handle.h"
 
 using toolkit::CControl;
 using toolkit::COption;
@@ -160,8 +161,7 @@ void CInputSettingUnist::StartUninstall()
     // leaves the running page up with nothing going on. The thread gets the
     // session, not this window: a late-starting thread must not read an
     // object that the user may already have closed.
-    HANDLE h = CreateThread(nullptr, 0, UninstallThreadProc, session, 0, nullptr);
-    if (h) CloseHandle(h);
+    base::CKernelHandle thread(CreateThread(nullptr, 0, UninstallThreadProc, session, 0, nullptr));
 }
 
 void CInputSettingUnist::Finish()

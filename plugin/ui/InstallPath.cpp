@@ -1,23 +1,12 @@
 #include "InstallPath.h"
 #include <shlobj.h>
 #include <memory>
+#include "base/handle.h"
 #include "toolkit/toolkit.h"
 
 namespace {
 
 typedef BOOL(WINAPI* IsWow64ProcessFn)(HANDLE, PBOOL);
-
-// The new-style folder browser needs OLE on the calling thread; the host may
-// have set it up already, in which case this is a counted no-op.
-class COleApartment {
-public:
-    COleApartment() : m_bInit(SUCCEEDED(OleInitialize(nullptr))) {}
-    ~COleApartment() { if (m_bInit) OleUninitialize(); }
-    COleApartment(const COleApartment&) = delete;
-    COleApartment& operator=(const COleApartment&) = delete;
-private:
-    bool m_bInit;
-};
 
 struct CoTaskMemDeleter {
     void operator()(ITEMIDLIST* p) const { CoTaskMemFree(p); }
@@ -80,7 +69,9 @@ std::wstring GetDriveLetters()
 
 bool BrowseForInstallFolder(HWND hwndOwner, std::wstring& chosen)
 {
-    COleApartment ole;
+    // The new-style folder browser needs OLE on the calling thread; the host
+    // may have set it up already, in which case this is a counted no-op.
+    base::COleApartment ole(OleInitialize(nullptr));
     BROWSEINFOW bi = {};
     bi.hwndOwner = hwndOwner;
     bi.pidlRoot = nullptr;  // the desktop

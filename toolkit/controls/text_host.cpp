@@ -49,7 +49,6 @@ CTextHost::~CTextHost() {
         SetWindowLongPtrW(m_hHost, GWLP_USERDATA, 0);
         DestroyWindow(m_hHost);
     }
-    if (m_hBrush) DeleteObject(m_hBrush);
 }
 
 bool CTextHost::Create(HWND hOwner, const CTextField& field) {
@@ -105,8 +104,7 @@ void CTextHost::Configure(const CTextField& field) {
     if (field.GetMaxChars() > 0) SendMessageW(m_hEdit, EM_LIMITTEXT, field.GetMaxChars(), 0);
     SendMessageW(m_hEdit, EM_SETREADONLY, field.IsReadOnly(), 0);
     m_crText = ToColorRef(field.GetTextColor());
-    if (m_hBrush) DeleteObject(m_hBrush);
-    m_hBrush = CreateSolidBrush(m_crBack);
+    m_brush.Reset(CreateSolidBrush(m_crBack));
     if (m_bRich) {
         SendMessageW(m_hEdit, EM_SETBKGNDCOLOR, 0, m_crBack);
         CHARFORMAT2W cf{};
@@ -186,11 +184,11 @@ LRESULT CALLBACK CTextHost::HostProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM
         case WM_CTLCOLORSTATIC:
             SetTextColor(reinterpret_cast<HDC>(wParam), self->m_crText);
             SetBkColor(reinterpret_cast<HDC>(wParam), self->m_crBack);
-            return reinterpret_cast<LRESULT>(self->m_hBrush);
+            return reinterpret_cast<LRESULT>(self->m_brush.Get());
         case WM_ERASEBKGND: {
             RECT rc;
             GetClientRect(hWnd, &rc);
-            FillRect(reinterpret_cast<HDC>(wParam), &rc, self->m_hBrush);
+            FillRect(reinterpret_cast<HDC>(wParam), &rc, self->m_brush.Get());
             return 1;
         }
         case WM_SETFOCUS:

@@ -5,6 +5,7 @@
 // rectangle and follows the window's moves, visibility and enabled state.
 #include <windows.h>
 #include <string>
+#include "base/handle.h"
 
 namespace toolkit {
 
@@ -41,7 +42,7 @@ private:
     HWND m_hEdit = nullptr;
     bool m_bRich = false;
     bool m_bMultiLine = false;
-    HBRUSH m_hBrush = nullptr;
+    base::CGdiObject<HBRUSH> m_brush;
     COLORREF m_crText = RGB(0, 0, 0);
     COLORREF m_crBack = RGB(255, 255, 255);
     HFONT m_hFont = nullptr;  // owned by the paint manager

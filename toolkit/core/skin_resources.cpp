@@ -1,4 +1,5 @@
 #include "skin_resources.h"
+#include "base/handle.h"
 #include "toolkit/resource/zip_archive.h"
 #include "toolkit/skin/skin_values.h"
 
@@ -50,16 +51,15 @@ bool CSkinResources::Load(const std::wstring& name, std::vector<uint8_t>& out) c
     if (!m_bOpen || !IsFlatName(name)) return false;
     if (m_type == SkinResourceType::ZipResource) return m_pZip && m_pZip->Extract(WideToUtf8(name), out);
     std::wstring path = m_strFolder + name;
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
+    base::CFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file) return false;
     LARGE_INTEGER size{};
-    bool ok = GetFileSizeEx(h, &size) && size.QuadPart <= MAX_SKIN_FILE;
+    bool ok = GetFileSizeEx(file.Get(), &size) && size.QuadPart <= MAX_SKIN_FILE;
     if (ok) {
         out.resize(static_cast<size_t>(size.QuadPart));
         DWORD read = 0;
-        ok = out.empty() || (ReadFile(h, out.data(), static_cast<DWORD>(out.size()), &read, nullptr) && read == out.size());
+        ok = out.empty() || (ReadFile(file.Get(), out.data(), static_cast<DWORD>(out.size()), &read, nullptr) && read == out.size());
     }
-    CloseHandle(h);
     if (!ok) out.clear();
     return ok;
 }
