@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
-# Start-up of the installer skin's window against an NSIS MUI2 welcome page,
-# both started and measured the same way by window_bench --drive, alternating,
-# in one Wine prefix under one Xvfb display. Not part of the test run; writes
-# its table to bench/results/window-<arch>.txt.
+# Start-up of real setups, measured from outside by window_bench from just
+# before the setup's process starts to its first drawn frame on the screen,
+# in one Wine prefix under one Xvfb display, the kinds alternating round by
+# round:
+#   install  Init and ShowInstall: the plug-in's installer window
+#   mui2     a stock NSIS MUI2 welcome page, the peer
+#   initbox  Init, then a plain NSIS message box
+#   box      the same message box alone
+# Not part of the test run; writes its table, with the DLL sizes, to
+# bench/results/window-<arch>.txt.
 # usage: bench/run-window.sh [win32|win64] [rounds]
+# QX_BENCH_DIST=<folder> measures the DLLs of another build.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-arch=${1:-win32} rounds=${2:-7}
+arch=${1:-win32} rounds=${2:-15}
+dist=${QX_BENCH_DIST:-$top/dist}
 build="$top/build/mingw"
 [ -f "$build/bench/window_bench.exe" ] || "$top/scripts/build.sh"
 template="$build/wine/template-$arch"
@@ -28,42 +36,55 @@ xpid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$work/display")"
 
-makensis -V2 -INPUTCHARSET UTF8 -DOUT_FILE="$work/welcome.exe" "$top/bench/window_welcome.nsi" >/dev/null
-cp "$build/bench/window_bench.exe" "$top/dist/QXWidgetPlugin.dll" "$work/"
+nsis=(makensis -V2 -INPUTCHARSET UTF8 -DPLUGIN_DIR="$dist" -X"!addincludedir $top/nsis")
+"${nsis[@]}" -DOUT_FILE="$work/install.exe" "$top/bench/window_install.nsi" >/dev/null
+"${nsis[@]}" -DOUT_FILE="$work/mui2.exe" "$top/bench/window_welcome.nsi" >/dev/null
+"${nsis[@]}" -DOUT_FILE="$work/initbox.exe" -DWITH_PLUGIN "$top/bench/window_box.nsi" >/dev/null
+"${nsis[@]}" -DOUT_FILE="$work/box.exe" "$top/bench/window_box.nsi" >/dev/null
+cp "$build/bench/window_bench.exe" "$work/"
 wineboot >/dev/null 2>&1 || true
-# One warm-up run of each, so that neither pays for first use of the prefix.
-wine "$work/window_bench.exe" --drive "$work/window_bench.exe" --show "$work/QXWidgetPlugin.dll" >/dev/null || true
-wine "$work/window_bench.exe" --drive "$work/welcome.exe" >/dev/null || true
 
-declare -A ms kib
+kinds=(install mui2 initbox box)
+run() { wine "$work/window_bench.exe" "$work/$1.exe" | tr -d '\r'; }
+# One warm-up run of each, so that none pays for first use of the prefix.
+for kind in "${kinds[@]}"; do run "$kind" >/dev/null || true; done
+
+declare -A start win kib
 for r in $(seq "$rounds"); do
-  for kind in skin mui2; do
-    if [ $kind = skin ]; then
-      line=$(wine "$work/window_bench.exe" --drive "$work/window_bench.exe" --show "$work/QXWidgetPlugin.dll" | tr -d '\r')
-    else
-      line=$(wine "$work/window_bench.exe" --drive "$work/welcome.exe" | tr -d '\r')
-    fi
+  for kind in "${kinds[@]}"; do
+    line=$(run "$kind") || { echo "round $r $kind: no frame"; continue; }
     echo "round $r $kind: $line"
-    ms[$kind]+="$(echo "$line" | sed -n 's/.*create_to_frame_ms=\([0-9.]*\).*/\1/p') "
+    start[$kind]+="$(echo "$line" | sed -n 's/.*start_to_frame_ms=\([0-9.]*\).*/\1/p') "
+    win[$kind]+="$(echo "$line" | sed -n 's/.*window_to_frame_ms=\([0-9.]*\).*/\1/p') "
     kib[$kind]+="$(echo "$line" | sed -n 's/.*peak_ws_kib=\([0-9]*\).*/\1/p') "
   done
 done
 
-median() { tr ' ' '\n' | sed '/^$/d' | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+median() { tr ' ' '\n' | sed '/^$/d' | sort -n | awk '{a[NR]=$1} END {print (NR ? a[int((NR+1)/2)] : 0)}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == 0) b = 1; printf "%.2f", a / b }'; }
-sm=$(echo "${ms[skin]}" | median) nm=$(echo "${ms[mui2]}" | median)
-sk=$(echo "${kib[skin]}" | median) nk=$(echo "${kib[mui2]}" | median)
+diff_ms() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%+.1f", a - b }'; }
+declare -A m w k
+for kind in "${kinds[@]}"; do
+  m[$kind]=$(echo "${start[$kind]:-}" | median)
+  w[$kind]=$(echo "${win[$kind]:-}" | median)
+  k[$kind]=$(echo "${kib[$kind]:-}" | median)
+done
 
 mkdir -p "$top/bench/results"
 out="$top/bench/results/window-$arch.txt"
 {
-  echo "installer skin window against an NSIS MUI2 welcome page, $(date -u +%Y-%m-%d), $(wine --version 2>/dev/null), $arch prefix, Xvfb"
-  echo "measured from outside: first top-level window of the process -> its rectangle on screen shows a drawn frame;"
-  echo "peak working set of the whole process half a second later; medians of $rounds rounds"
+  echo "setup start-up, $(date -u +%Y-%m-%d), $(wine --version 2>/dev/null), $arch prefix, Xvfb, medians of $rounds rounds"
+  echo "measured from outside: just before the setup's process is created -> its largest window shows a drawn frame"
+  echo "(window -> frame: from the process's first top-level window); peak working set half a second later"
   echo
-  printf "%-28s %12s %12s %8s\n" "" "skin window" "MUI2 page" "ratio"
-  printf "%-28s %12s %12s %8s\n" "window to first frame, ms" "$sm" "$nm" "$(ratio "$sm" "$nm")"
-  printf "%-28s %12s %12s %8s\n" "peak working set, KiB" "$sk" "$nk" "$(ratio "$sk" "$nk")"
+  printf "%-30s %12s %12s %8s\n" "" "installer" "MUI2 page" "ratio"
+  printf "%-30s %12s %12s %8s\n" "setup start to first frame, ms" "${m[install]}" "${m[mui2]}" "$(ratio "${m[install]}" "${m[mui2]}")"
+  printf "%-30s %12s %12s %8s\n" "window to first frame, ms" "${w[install]}" "${w[mui2]}" "$(ratio "${w[install]}" "${w[mui2]}")"
+  printf "%-30s %12s %12s %8s\n" "peak working set, KiB" "${k[install]}" "${k[mui2]}" "$(ratio "${k[install]}" "${k[mui2]}")"
   echo
-  echo "ratio = skin window / MUI2 page (below 1: the skin window is faster or smaller)"
+  printf "%-30s %12s %12s %8s\n" "" "Init + box" "box alone" "Init adds"
+  printf "%-30s %12s %12s %8s\n" "setup start to first frame, ms" "${m[initbox]}" "${m[box]}" "$(diff_ms "${m[initbox]}" "${m[box]}")"
+  echo
+  echo "ratio = installer / MUI2 page (below 1: the installer is faster or smaller)"
+  for dll in "$dist"/*.dll; do printf "%-30s %12s bytes\n" "$(basename "$dll")" "$(stat -c %s "$dll")"; done
 } | tee "$out"

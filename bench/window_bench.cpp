@@ -1,49 +1,17 @@
-// Window start-up benchmark. Two modes:
-//   window_bench --show <QXWidgetPlugin.dll>   shows the installer skin and
-//       runs until closed (what is measured);
-//   window_bench --drive <exe> [args]          starts a program and measures,
-//       from outside and the same way for any program: the time from its
-//       first top-level window existing to that window showing a drawn
-//       frame on the screen, and the process's peak working set.
-// Prints "create_to_frame_ms=<n> peak_ws_kib=<n>".
+// Start-up benchmark driver: window_bench <exe> [args] starts a program and
+// measures from outside, the same way for any program, the time from just
+// before its process is created to its largest visible window showing a drawn
+// frame on the screen, and the process's peak working set. The program is
+// killed afterwards.
+// Prints "start_to_frame_ms=<n> window_to_frame_ms=<n> peak_ws_kib=<n>".
 #include <windows.h>
 #include <psapi.h>
+#include <cstdint>
 #include <cstdio>
 #include <set>
 #include <string>
-#include <vector>
-#include "toolkit/toolkit.h"
-
-using namespace toolkit;
 
 namespace {
-
-class CBenchWindow : public WindowImplBase {
-public:
-    LPCWSTR GetWindowClassName() const override { return L"QxBenchInst"; }
-    std::wstring GetSkinFolder() override { return L""; }
-    std::wstring GetSkinFile() override { return L"InputSettingInst.xml"; }
-    SkinResourceType GetResourceType() const override { return SkinResourceType::ZipResource; }
-    UINT GetResourceID() const override { return 105; }
-    LRESULT OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled) override {
-        PostQuitMessage(0);
-        bHandled = FALSE;
-        return 0;
-    }
-};
-
-int Show(const wchar_t* dll) {
-    HMODULE h = LoadLibraryExW(dll, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-    if (!h) return 2;
-    SetResourceInstance(h);
-    CBenchWindow w;
-    if (!w.Create(nullptr, L"bench", UI_WNDSTYLE_DIALOG, 0)) return 3;
-    w.SetIcon(104);
-    w.CenterWindow();
-    w.ShowWindow(true, true);
-    CPaintManager::MessageLoop();
-    return 0;
-}
 
 struct Found {
     DWORD pid;
@@ -102,15 +70,28 @@ bool FrameOnScreen(HWND h) {
     return colours.size() >= 16;
 }
 
-int Drive(int argc, wchar_t** argv) {
+double Ms(const LARGE_INTEGER& from, const LARGE_INTEGER& to, const LARGE_INTEGER& freq) {
+    return (to.QuadPart - from.QuadPart) * 1000.0 / freq.QuadPart;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 2) {
+        fprintf(stderr, "usage: window_bench <exe> [args]\n");
+        return 1;
+    }
     std::wstring cmd;
-    for (int i = 2; i < argc; ++i) cmd += (i > 2 ? L" \"" : L"\"") + std::wstring(argv[i]) + L"\"";
+    for (int i = 1; i < argc; ++i) cmd += (i > 1 ? L" \"" : L"\"") + std::wstring(argv[i]) + L"\"";
     STARTUPINFOW si{};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return 4;
-    LARGE_INTEGER freq, tCreate{}, tFrame{}, now;
+    LARGE_INTEGER freq, tStart, tCreate{}, tFrame{}, now;
     QueryPerformanceFrequency(&freq);
+    QueryPerformanceCounter(&tStart);
+    // The trace build's marks count from here (toolkit/trace).
+    SetEnvironmentVariableW(L"QX_TRACE_T0", std::to_wstring(tStart.QuadPart).c_str());
+    if (!CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return 4;
     bool created = false;
     DWORD start = GetTickCount();
     while (GetTickCount() - start < 30000) {
@@ -138,16 +119,7 @@ int Drive(int argc, wchar_t** argv) {
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     if (!tFrame.QuadPart) return 5;
-    double ms = (tFrame.QuadPart - tCreate.QuadPart) * 1000.0 / freq.QuadPart;
-    printf("create_to_frame_ms=%.1f peak_ws_kib=%lu\n", ms, static_cast<unsigned long>(pmc.PeakWorkingSetSize / 1024));
+    printf("start_to_frame_ms=%.1f window_to_frame_ms=%.1f peak_ws_kib=%lu\n", Ms(tStart, tFrame, freq),
+           Ms(tCreate, tFrame, freq), static_cast<unsigned long>(pmc.PeakWorkingSetSize / 1024));
     return 0;
-}
-
-}  // namespace
-
-int wmain(int argc, wchar_t** argv) {
-    if (argc >= 3 && wcscmp(argv[1], L"--show") == 0) return Show(argv[2]);
-    if (argc >= 3 && wcscmp(argv[1], L"--drive") == 0) return Drive(argc, argv);
-    fprintf(stderr, "usage: window_bench --show <dll> | --drive <exe> [args]\n");
-    return 1;
 }

@@ -1,6 +1,7 @@
 // Exports of the frame: host hand-over, constants, stack access, registrations.
 #include "frame.h"
 #include "open_windows.h"
+#include "toolkit/trace/startup_trace.h"
 
 BOOL WINAPI DllMain(HINSTANCE hInst, DWORD, LPVOID)
 {
@@ -11,6 +12,7 @@ BOOL WINAPI DllMain(HINSTANCE hInst, DWORD, LPVOID)
 NSIS_EXPORT Init(NSIS_PARAMS)
 {
     (void)hwndParent; (void)variables;
+    QX_TRACE_MARK("init");
     g_nStringSize = string_size;
     g_ppStackTop = stacktop;
     if (extra && extra->RegisterPluginCallback)

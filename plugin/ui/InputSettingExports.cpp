@@ -1,9 +1,11 @@
 // Exports of the installer window.
 #include <string>
 #include "InputSetting.h"
+#include "toolkit/trace/startup_trace.h"
 
 NSIS_EXPORT ShowInstall(NSIS_PARAMS)
 {
+    QX_TRACE_MARK("show-install");
     ExportGuard([] {
         wchar_t name[JOINED_PATH_SIZE] = {};
         PopStringN(name, JOINED_PATH_SIZE);

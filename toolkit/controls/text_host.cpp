@@ -1,5 +1,6 @@
 #include "text_host.h"
 #include <richedit.h>
+#include "toolkit/trace/startup_trace.h"
 #include <algorithm>
 #include <mutex>
 #include "controls.h"
@@ -27,12 +28,14 @@ const wchar_t* RichEditClass() {
     static std::once_flag once;
     static const wchar_t* cls = nullptr;
     std::call_once(once, [] {
+        QX_TRACE_MARK("richedit-load begin");
         // riched20 first: some systems' msftedit imports it by name, and an
         // import is then met by the module already loaded from the system
         // folder instead of being searched for beside the program.
         bool riched20 = LoadSystemLibrary(L"riched20.dll") != nullptr;
         if (LoadSystemLibrary(L"msftedit.dll")) cls = L"RICHEDIT50W";
         else if (riched20) cls = L"RichEdit20W";
+        QX_TRACE_MARK("richedit-load end");
     });
     return cls;
 }

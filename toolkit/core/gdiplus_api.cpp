@@ -1,5 +1,6 @@
 #include "gdiplus_api.h"
 #include "system_library.h"
+#include "toolkit/trace/startup_trace.h"
 #include <mutex>
 
 namespace toolkit {
@@ -45,7 +46,11 @@ void Load() {
 }  // namespace
 
 const Api* GetApi() {
-    std::call_once(s_loadOnce, Load);
+    std::call_once(s_loadOnce, [] {
+        QX_TRACE_MARK("gdiplus-load begin");
+        Load();
+        QX_TRACE_MARK("gdiplus-load end");
+    });
     return s_bLoaded ? &s_api : nullptr;
 }
 
@@ -55,7 +60,10 @@ CSession::CSession() {
     std::lock_guard<std::mutex> lock(s_sessionMutex);
     if (s_nSessions == 0) {
         StartupInput input;
-        if (api->GdiplusStartup(&s_token, &input, nullptr) != 0) return;
+        QX_TRACE_MARK("gdiplus-start begin");
+        Status started = api->GdiplusStartup(&s_token, &input, nullptr);
+        QX_TRACE_MARK("gdiplus-start end");
+        if (started != 0) return;
     }
     ++s_nSessions;
     m_bOk = true;

@@ -2,6 +2,7 @@
 #include <windowsx.h>
 #include <algorithm>
 #include "toolkit/controls/text_host.h"
+#include "toolkit/trace/startup_trace.h"
 
 namespace toolkit {
 
@@ -78,8 +79,12 @@ void CPaintManager::Init(HWND hWnd) {
 bool CPaintManager::LoadSkin(const std::wstring& file, IDialogBuilderCallback* pCallback) {
     std::vector<uint8_t> bytes;
     SkinDocument doc;
+    QX_TRACE_MARK("skin begin", file.c_str());
     if (!m_resources.Load(file, bytes) || !ParseSkinDocument(bytes.data(), bytes.size(), doc)) return false;
-    return BuildSkin(doc, pCallback);
+    QX_TRACE_MARK("skin parsed", file.c_str());
+    bool built = BuildSkin(doc, pCallback);
+    QX_TRACE_MARK("skin end", file.c_str());
+    return built;
 }
 
 void CPaintManager::ApplyWindowAttribute(const std::wstring& name, const std::wstring& value) {
@@ -128,7 +133,9 @@ bool CPaintManager::BuildSkin(const SkinDocument& doc, IDialogBuilderCallback* p
         root = std::move(layout);
     }
     m_pRoot = std::move(root);
+    QX_TRACE_MARK("skin controls made");
     if (m_hWnd && m_bLayered) SetWindowLongW(m_hWnd, GWL_EXSTYLE, GetWindowLongW(m_hWnd, GWL_EXSTYLE) | WS_EX_LAYERED);
+    QX_TRACE_MARK("skin layered");
     // Attached last: the text fields make their native windows once they
     // know their window and all their attributes.
     m_pRoot->SetManager(this, nullptr);
@@ -246,6 +253,7 @@ void CPaintManager::Present(const RECT& rc) {
     if (!m_hWnd || !m_canvas.IsReady()) return;
     if (m_bLayered) {
         if (!IsWindowVisible(m_hWnd)) return;  // shown frames are made in OnWindowShown
+        QX_TRACE_MARK("present begin");
         SIZE size{m_canvas.Width(), m_canvas.Height()};
         POINT ptSrc{0, 0};
         BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
@@ -261,6 +269,7 @@ void CPaintManager::Present(const RECT& rc) {
             info.prcDirty = nullptr;
             UpdateLayeredWindowIndirect(m_hWnd, &info);
         }
+        QX_TRACE_MARK("present end");
         return;
     }
     HDC hdc = ::GetDC(m_hWnd);
@@ -308,6 +317,7 @@ ImageInfo CPaintManager::GetImage(const std::wstring& name) {
     ImageInfo info;
     const gp::Api* api = gp::GetApi();
     std::vector<uint8_t> bytes;
+    QX_TRACE_MARK("image begin", name.c_str());
     if (api && m_gdiplus.Ok() && m_resources.Load(name, bytes) && !bytes.empty()) {
         IStream* stream = nullptr;
         if (SUCCEEDED(CreateStreamOnHGlobal(nullptr, TRUE, &stream)) && stream) {
@@ -351,6 +361,7 @@ ImageInfo CPaintManager::GetImage(const std::wstring& name) {
             stream->Release();
         }
     }
+    QX_TRACE_MARK("image end", name.c_str());
     m_images[name] = info;  // a missing picture is not looked for again
     return info;
 }

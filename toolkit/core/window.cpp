@@ -2,6 +2,7 @@
 #include <mutex>
 #include <unordered_map>
 #include "toolkit/instance.h"
+#include "toolkit/trace/startup_trace.h"
 
 namespace toolkit {
 
@@ -94,11 +95,13 @@ bool CWindowWnd::RegisterWindowClass() {
 }
 
 HWND CWindowWnd::Create(HWND hwndParent, LPCWSTR pstrName, DWORD dwStyle, DWORD dwExStyle, int x, int y, int cx, int cy) {
+    QX_TRACE_MARK("create begin");
     if (m_hWnd || !RegisterWindowClass()) return nullptr;
     m_bPlaceOnCreate = x == CW_USEDEFAULT;
     m_nCloseCode = 0;
     HWND h = CreateWindowExW(dwExStyle, GetWindowClassName(), pstrName ? pstrName : L"", dwStyle, x, y, cx, cy,
                              hwndParent, nullptr, ThisModule(), this);
+    QX_TRACE_MARK("create end");
     return h;
 }
 
@@ -272,6 +275,7 @@ LRESULT WindowImplBase::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM, bool& b
 
 LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, BOOL& bHandled) {
     bHandled = TRUE;
+    QX_TRACE_MARK("wm-create");
     m_pm.Init(m_hWnd);
     m_pm.AddPreMessageFilter(this);
     m_pm.AddNotifier(this);
@@ -281,7 +285,9 @@ LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, BOOL& bHandled) {
         m_pm.LoadSkin(GetSkinFile(), this);
     if (!m_pm.GetRoot()) m_pm.BuildSkin(SkinDocument{}, this);
     SIZE sz = m_pm.GetInitSize();
+    QX_TRACE_MARK("sizing begin");
     if (sz.cx > 0 && sz.cy > 0) SetWindowPos(m_hWnd, nullptr, 0, 0, sz.cx, sz.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    QX_TRACE_MARK("sizing end");
     // With the default position the window starts where it will be centred,
     // so it never shows up in one place and jumps to another.
     if (m_bPlaceOnCreate) CenterWindow();

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Where the installer setup's start-up time goes: builds the plug-in with
+# start-up timestamps (-DQX_TRACE=ON, in build/trace), runs the real setup
+# (Init, ShowInstall) through window_bench, and prints the median time of each
+# mark, in ms from just before the setup's process was created.
+# usage: bench/trace-startup.sh [win32|win64] [rounds]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+arch=${1:-win32} rounds=${2:-9}
+build="$top/build/mingw" trace="$top/build/trace"
+[ -f "$build/bench/window_bench.exe" ] || "$top/scripts/build.sh"
+cmake -S "$top" -B "$trace" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=Release \
+      -DQX_TRACE=ON -DQX_DIST="$trace/dist" >/dev/null
+cmake --build "$trace" -j4 --target QXWidgetPlugin >/dev/null
+template="$build/wine/template-$arch"
+"$top/scripts/wine-template.sh" "$template" "$arch"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/qxtrace.XXXXXX")
+xpid=""
+cleanup() {
+  WINEPREFIX="$work/prefix" wineserver -k >/dev/null 2>&1 || true
+  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+python3 "$top/scripts/clone-prefix.py" "$template" "$work/prefix"
+export WINEPREFIX="$work/prefix" WINEARCH="$arch" WINEDEBUG=-all LANG=C.UTF-8
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/display" 2>/dev/null &
+xpid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$work/display")"
+
+makensis -V2 -INPUTCHARSET UTF8 -DPLUGIN_DIR="$trace/dist" -X"!addincludedir $top/nsis" \
+  -DOUT_FILE="$work/install.exe" "$top/bench/window_install.nsi" >/dev/null
+cp "$build/bench/window_bench.exe" "$work/"
+wineboot >/dev/null 2>&1 || true
+export QX_TRACE_FILE="$(winepath -w "$work/trace.txt" 2>/dev/null)"
+wine "$work/window_bench.exe" "$work/install.exe" >/dev/null || true  # warm-up
+for r in $(seq "$rounds"); do
+  rm -f "$work/trace.txt"
+  line=$(wine "$work/window_bench.exe" "$work/install.exe" | tr -d '\r') || continue
+  frame=$(echo "$line" | sed -n 's/.*start_to_frame_ms=\([0-9.]*\).*/\1/p')
+  # Marks in order, a repeated one numbered (#2, #3 ...); the frame seen last.
+  tr -d '\r' <"$work/trace.txt" | awk -v r="$r" '{ t=$1; $1=""; sub(/^ /,""); n[$0]++; k=$0 (n[$0]>1 ? " #" n[$0] : ""); print r "\t" t "\t" k }'
+  printf '%s\t%s\t%s\n' "$r" "$frame" "first frame on screen (window_bench)"
+done >"$work/all.tsv"
+# Median per mark, in the order of the first round.
+awk -F'\t' '{ if (!($3 in seen)) { seen[$3]=1; order[++n]=$3 } v[$3]=v[$3] " " $2 }
+  END { for (i=1;i<=n;i++) print order[i] "\t" v[order[i]] }' "$work/all.tsv" |
+while IFS=$'\t' read -r label values; do
+  med=$(echo $values | tr ' ' '\n' | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
+  printf '%9.1f  %s\n' "$med" "$label"
+done | sort -n -s -k1,1
