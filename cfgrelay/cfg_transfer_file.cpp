@@ -19,10 +19,17 @@ void SkippedTooLong(const std::wstring& path)
 }
 
 // A junction or a directory symlink; under Wine, a Unix symbolic link to a folder.
+const DWORD FOLDER_LINK = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+
 bool IsFolderLink(const WIN32_FIND_DATAW& fd)
 {
-    const DWORD link = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
-    return (fd.dwFileAttributes & link) == link;
+    return (fd.dwFileAttributes & FOLDER_LINK) == FOLDER_LINK;
+}
+
+bool IsFolderLinkPath(const std::wstring& path)
+{
+    DWORD attr = GetFileAttributesW(path.c_str());
+    return attr != INVALID_FILE_ATTRIBUTES && (attr & FOLDER_LINK) == FOLDER_LINK;
 }
 }
 
@@ -76,10 +83,18 @@ void MoveTree(const std::wstring& source, const std::wstring& target)
             SkippedTooLong(s);
             continue;
         }
-        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            // A link already at the target leads out of it: the folder's files
+            // would land in whatever folder it points to. They stay here instead.
+            if (IsFolderLinkPath(t)) {
+                std::wstring line = L"ImeCfgRelay: folder link at the target, nothing moved through it: " + t;
+                CfgDebugOut(line.c_str());
+                continue;
+            }
             MoveTree(s, t);
-        else
+        } else {
             MoveFileW(s.c_str(), t.c_str());  // fails when t exists; s then stays
+        }
     } while (FindNextFileW(find.Get(), &fd));
 }
 

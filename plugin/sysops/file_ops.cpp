@@ -33,6 +33,14 @@ bool IsDotEntry(const wchar_t* name)
     return wcscmp(name, L".") == 0 || wcscmp(name, L"..") == 0;
 }
 
+// A path naming a folder link, seen from the path alone (no search entry at hand).
+bool IsFolderLinkPath(const std::wstring& path)
+{
+    const DWORD link = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    DWORD attr = GetFileAttributesW(FsPath(path).c_str());
+    return attr != INVALID_FILE_ATTRIBUTES && (attr & link) == link;
+}
+
 ULONGLONG SizeOrZero(const std::wstring& path)
 {
     base::CFileHandle h(CreateFileW(FsPath(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
@@ -200,8 +208,15 @@ void CopyTree(const std::wstring& source, const std::wstring& target)
         }
         std::wstring s = f.m_strFolder + L"\\" + f.m_fd.cFileName;
         std::wstring t = f.m_strTarget + L"\\" + f.m_fd.cFileName;
-        if (IsFolder(s)) walk.push_back(std::make_unique<CWalkFrame>(std::move(s), std::move(t)));
-        else CopyIfSizeDiffers(s, t);
+        if (!IsFolder(s)) {
+            CopyIfSizeDiffers(s, t);
+        } else if (IsFolderLinkPath(t)) {
+            // A link already in the target leads out of it: copying through it
+            // would overwrite the files of whatever folder it points to.
+            DebugOut((L"CopyFolderTo: folder link in the target, nothing copied through it: " + t).c_str());
+        } else {
+            walk.push_back(std::make_unique<CWalkFrame>(std::move(s), std::move(t)));
+        }
     }
 }
 

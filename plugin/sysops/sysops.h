@@ -49,7 +49,8 @@ void SetAsideFile(const wchar_t* path);
 bool IsFolderLink(const WIN32_FIND_DATAW& entry);
 
 // Copies the files below source whose size differs at the target; folder links
-// in the source are passed by.
+// in the source are passed by, and nothing is copied through a folder link
+// inside the target (a debugger line names it).
 void CopyTree(const std::wstring& source, const std::wstring& target);
 void CopyIfSizeDiffers(const std::wstring& source, const std::wstring& target);
 

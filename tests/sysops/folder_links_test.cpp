@@ -11,6 +11,7 @@
 #include <vector>
 #include "plugin/frame/frame.h"
 #include "plugin/sysops/sysops.h"
+#include "support/debug_output_listener.h"
 #include "support/folder_link.h"
 #include "support/nsis_host_standin.h"
 #include "test_util.h"
@@ -47,7 +48,7 @@ protected:
 
     void SetUp() override
     {
-        for (const auto& f : OUTSIDE_FILES) ASSERT_TRUE(WriteFile(Outside() + L"\\" + f.first, f.second));
+        WriteOutside();
         ASSERT_TRUE(WriteFile(m_dir / L"tree\\own.txt", "own"));
         ASSERT_TRUE(WriteFile(m_dir / L"tree\\sub\\own2.txt", "own2"));
         Link(m_dir / L"tree\\data", Outside());        // out of the tree
@@ -61,6 +62,13 @@ protected:
     }
 
     std::wstring Outside() const { return m_dir / L"outside"; }
+
+    // The outside folder as it was, whatever an earlier case did to it.
+    void WriteOutside()
+    {
+        RemoveTree(Outside());
+        for (const auto& f : OUTSIDE_FILES) ASSERT_TRUE(WriteFile(Outside() + L"\\" + f.first, f.second));
+    }
 
     void ExpectOutsideUnchanged()
     {
@@ -117,6 +125,61 @@ TEST_F(FolderLinks, CopyingATreeCopiesNothingBehindItsLinks)
     EXPECT_FALSE(Exists(m_dir / L"copy2"));
     EXPECT_EQ(m_host.Depth(), 0u);
     ExpectOutsideUnchanged();
+}
+
+// A link already inside the target leads out of it: the copy writes nothing
+// through it, says so once, and copies the rest.
+TEST_F(FolderLinks, CopyingWritesNothingThroughALinkInTheTarget)
+{
+    struct Case {
+        const char* what;
+        const wchar_t* link;  // in the target, to the outside folder
+        std::map<std::wstring, std::string> source;  // besides own.txt and sub\own2.txt
+        bool refused;  // a folder the copy would enter
+        std::vector<std::wstring> copied;
+    };
+    const Case cases[] = {
+        {"a link where the source has a folder", L"docs",
+         {{L"docs\\letter.txt", "a longer letter than the user's"}, {L"docs\\new.txt", "new"}},
+         true, {L"docs\\", L"own.txt", L"sub\\", L"sub\\own2.txt"}},
+        {"a link deeper down", L"sub\\docs",
+         {{L"sub\\docs\\photos\\one.jpg", "not a picture"}, {L"sub\\docs\\photos\\deeper\\empty.dat", "full"}},
+         true, {L"own.txt", L"sub\\", L"sub\\docs\\", L"sub\\own2.txt"}},
+        {"a link where the source has a file", L"letter.txt",
+         {{L"letter.txt", "a file, not a folder"}},
+         false, {L"letter.txt\\", L"own.txt", L"sub\\", L"sub\\own2.txt"}},
+    };
+    CDebugOutputListener listener;
+    ASSERT_TRUE(listener.Ok());
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteOutside();
+        const std::wstring at = m_dir / (L"case" + std::to_wstring(++n));
+        const std::wstring link = at + L"\\copy\\" + c.link;
+        ASSERT_TRUE(WriteFile(at + L"\\tree\\own.txt", "own"));
+        ASSERT_TRUE(WriteFile(at + L"\\tree\\sub\\own2.txt", "own2"));
+        for (const auto& f : c.source) ASSERT_TRUE(WriteFile(at + L"\\tree\\" + f.first, f.second));
+        MakeDirs(link.substr(0, link.rfind(L'\\')));
+        Link(link, Outside());
+        listener.Clear();
+
+        CallWith(CopyFolderTo, {at + L"\\tree", at + L"\\copy"});
+        const std::string end = "end of case " + std::to_string(n);
+        OutputDebugStringA(end.c_str());
+        ASSERT_TRUE(listener.WaitFor(end));
+        EXPECT_EQ(m_host.Depth(), 0u);
+        ExpectOutsideUnchanged();
+        EXPECT_TRUE(IsFolderLinkAt(link));
+        EXPECT_EQ(Listing(at + L"\\copy"), c.copied);
+        EXPECT_EQ(ReadFile(at + L"\\copy\\own.txt"), "own");
+        EXPECT_EQ(ReadFile(at + L"\\copy\\sub\\own2.txt"), "own2");
+        const std::string named(link.begin(), link.end());
+        auto lines = listener.Lines();
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& l) { return l.find(named) != std::string::npos; }),
+                  c.refused ? 1 : 0);
+    }
 }
 
 // Windows removes a link with RemoveDirectory; Wine cannot remove a Unix link
