@@ -9,6 +9,10 @@
 //  - Controls (controls/controls.h): Label, Button, Option, Combo, Edit,
 //    Progress, RichEdit, Container, VerticalLayout, found by skin name.
 //  - Skin values (skin/skin_values.h): the portable value parsers.
+//  - Accessibility (core/accessible.h): every window answers screen readers
+//    with an IAccessible tree of its controls and raises their events; Tab
+//    walks the shown controls in reading order (core/focus_order.h) and a
+//    focus ring shows once the keyboard is in use.
 // Windows with bktrans are drawn with per-pixel alpha; Edit and RichEdit
 // are real native text fields kept over their controls.
 #include "toolkit/controls/controls.h"

@@ -544,7 +544,7 @@ TEST_F(WindowTest, FieldLimitsFromAttributes) {
 }
 
 TEST_F(WindowTest, TabWalksTheFocusableControlsAndLeavesTextFields) {
-    // In skin order: btnCap, btnOk, btnLink, opt, edit, rich (hidden and
+    // In reading order: btnCap, btnOk, btnLink, opt, edit, rich (hidden and
     // disabled ones are skipped; the combo takes no focus).
     const wchar_t* ring[] = {L"btnCap", L"btnOk", L"btnLink", L"opt", L"edit", L"rich", L"btnCap"};
     win.FindControl(L"btnCap")->SetFocus();

@@ -39,13 +39,17 @@ const wchar_t* ControlKindName(ControlKind kind) {
 CControl::CControl() = default;
 
 CControl::~CControl() {
-    if (m_pManager) m_pManager->ReleaseControl(this);
+    if (m_pManager) {
+        m_pManager->ReleaseControl(this);
+        m_pManager->ControlChanged(this, ControlChange::Destroyed);
+    }
 }
 
 void CControl::SetText(const std::wstring& text) {
     if (text == m_strText) return;
     m_strText = text;
     Invalidate();
+    if (m_pManager) m_pManager->ControlChanged(this, ControlChange::Text);
 }
 
 bool CControl::IsShown() const {
@@ -61,6 +65,7 @@ void CControl::SetVisible(bool bVisible) {
     if (!bVisible && m_pManager) m_pManager->ReleaseControl(this);
     Invalidate();
     NeedParentLayout();
+    if (m_pManager) m_pManager->ControlChanged(this, ControlChange::Visibility);
 }
 
 void CControl::SetEnabled(bool bEnabled) {
@@ -69,6 +74,7 @@ void CControl::SetEnabled(bool bEnabled) {
     if (!bEnabled && m_pManager) m_pManager->ReleaseControl(this);
     m_bHot = m_bPushed = false;
     Invalidate();
+    if (m_pManager) m_pManager->ControlChanged(this, ControlChange::State);
 }
 
 void CControl::SetPos(const RECT& rc) {
@@ -268,6 +274,7 @@ void COption::Selected(bool bSelected) {
     if (m_bSelected == bSelected) return;
     m_bSelected = bSelected;
     Invalidate();
+    if (m_pManager) m_pManager->ControlChanged(this, ControlChange::State);
 }
 
 void COption::Activate(POINT ptMouse) {
@@ -312,6 +319,7 @@ void CProgress::SetValue(int value) {
     if (value == m_nValue) return;
     m_nValue = value;
     Invalidate();
+    if (m_pManager) m_pManager->ControlChanged(this, ControlChange::Value);
 }
 
 void CProgress::SetForeImage(const std::wstring& image) {
@@ -350,6 +358,7 @@ std::wstring CTextField::GetText() const {
 void CTextField::SetText(const std::wstring& text) {
     m_strText = text;
     if (m_pHost) m_pHost->SetText(text);
+    if (m_pManager) m_pManager->ControlChanged(this, ControlChange::Text);
 }
 
 void CTextField::SetVisible(bool bVisible) {

@@ -59,6 +59,7 @@ public:
     int GetFont() const { return m_iFont; }
     uint32_t GetTextColor() const { return m_dwTextColor; }
     TextAlign GetAlign() const { return m_align; }
+    bool IsShowHtml() const { return m_bShowHtml; }
 
     // Keyboard focus inside the window.
     void SetFocus();
@@ -153,6 +154,7 @@ public:
     bool IsSelected() const { return m_bSelected; }
     void Selected(bool bSelected);
     std::wstring GetSelectedImage() const { return m_strSelected; }
+    const std::wstring& GetGroup() const { return m_strGroup; }
 
 protected:
     const std::wstring& StateImage() const override;

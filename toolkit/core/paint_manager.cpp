@@ -1,6 +1,8 @@
 #include "paint_manager.h"
 #include <windowsx.h>
 #include <algorithm>
+#include "accessible.h"
+#include "focus_order.h"
 #include "toolkit/controls/text_host.h"
 #include "toolkit/trace/startup_trace.h"
 
@@ -49,9 +51,11 @@ RECT ClientRectOf(HWND h) {
 
 }  // namespace
 
-CPaintManager::CPaintManager() : m_canvas(this) {}
+CPaintManager::CPaintManager() : m_canvas(this), m_pAccessible(std::make_unique<CAccessibleHost>(*this)) {}
 
 CPaintManager::~CPaintManager() {
+    // A reader's objects let go of the controls before they go.
+    m_pAccessible.reset();
     // Controls first: text fields destroy their popups, images and fonts
     // must outlive the drawing code.
     m_pFocus = m_pHot = m_pPushed = nullptr;
@@ -134,6 +138,12 @@ bool CPaintManager::BuildSkin(const SkinDocument& doc, IDialogBuilderCallback* p
     }
     m_pRoot = std::move(root);
     QX_TRACE_MARK("skin controls made");
+    std::vector<CControl*> all;
+    m_pRoot->CollectControls(all);
+    std::vector<uint32_t> colours;
+    for (CControl* p : all)
+        if (!p->GetText().empty()) colours.push_back(p->GetTextColor());
+    FocusRingColours(colours, m_dwRingDark, m_dwRingLight);
     if (m_hWnd && m_bLayered) SetWindowLongW(m_hWnd, GWL_EXSTYLE, GetWindowLongW(m_hWnd, GWL_EXSTYLE) | WS_EX_LAYERED);
     QX_TRACE_MARK("skin layered");
     // Attached last: the text fields make their native windows once they
@@ -196,6 +206,45 @@ void CPaintManager::SetFocus(CControl* pControl) {
         if (!focus || FromWindow(focus) == this) ::SetFocus(m_hWnd);
     }
     if (pControl) pControl->Invalidate();
+    if (pControl && pControl != old && m_pAccessible) m_pAccessible->OnFocus(pControl);
+}
+
+void CPaintManager::SetAccessibleName(CControl* pControl, const std::wstring& name) {
+    if (m_pAccessible) m_pAccessible->SetName(pControl, name);
+}
+
+void CPaintManager::ControlChanged(CControl* pControl, ControlChange change) {
+    if (m_pAccessible) m_pAccessible->OnChanged(pControl, change);
+}
+
+CControl* CPaintManager::FocusRingControl() const {
+    if (!m_bFocusCues || !m_hWnd || !m_pRoot) return nullptr;
+    HWND focus = ::GetFocus();
+    if (!focus) return nullptr;
+    if (focus == m_hWnd) return m_pFocus && m_pFocus->IsShown() && m_pFocus->IsEnabled() ? m_pFocus : nullptr;
+    if (FromWindow(focus) != this) return nullptr;
+    std::vector<CControl*> all;
+    m_pRoot->CollectControls(all);
+    for (CControl* p : all)
+        if (auto* f = dynamic_cast<CTextField*>(p))
+            if (f->GetNativeHandle() == focus && f->IsShown()) return f;
+    return nullptr;
+}
+
+// Repaints where the ring was and where it goes; called before painting.
+void CPaintManager::UpdateFocusRing() {
+    RECT rc{};
+    if (CControl* p = FocusRingControl()) {
+        RECT pos = p->GetPos();
+        SkinRect r = FocusRingBounds(SkinRect{pos.left, pos.top, pos.right, pos.bottom});
+        rc = RECT{r.left, r.top, r.right, r.bottom};
+    }
+    if (EqualRect(&rc, &m_rcFocusRing)) return;
+    RECT client{0, 0, m_canvas.Width(), m_canvas.Height()};
+    RECT r;
+    if (IntersectRect(&r, &m_rcFocusRing, &client)) UnionRect(&m_rcDirty, &m_rcDirty, &r);
+    if (IntersectRect(&r, &rc, &client)) UnionRect(&m_rcDirty, &m_rcDirty, &r);
+    m_rcFocusRing = rc;
 }
 
 void CPaintManager::ReleaseControl(CControl* pControl) {
@@ -243,6 +292,19 @@ void CPaintManager::PaintDirty() {
                                                 ((GetSysColor(COLOR_BTNFACE) & 0xFF) << 16) | ((GetSysColor(COLOR_BTNFACE) >> 16) & 0xFF));
     m_canvas.PushClip(rc);
     if (m_pRoot) m_pRoot->Paint(m_canvas, rc);
+    if (!IsRectEmpty(&m_rcFocusRing)) {
+        // Dark outside, light inside, so it shows on any background.
+        const RECT& o = m_rcFocusRing;
+        const long d = FOCUS_RING_OUTER - FOCUS_RING_INNER;  // width of the dark line
+        auto frame = [&](const RECT& f, long w, uint32_t colour) {
+            m_canvas.FillColor(RECT{f.left, f.top, f.right, f.top + w}, colour);
+            m_canvas.FillColor(RECT{f.left, f.bottom - w, f.right, f.bottom}, colour);
+            m_canvas.FillColor(RECT{f.left, f.top + w, f.left + w, f.bottom - w}, colour);
+            m_canvas.FillColor(RECT{f.right - w, f.top + w, f.right, f.bottom - w}, colour);
+        };
+        frame(o, d, m_dwRingDark);
+        frame(RECT{o.left + d, o.top + d, o.right - d, o.bottom - d}, FOCUS_RING_INNER, m_dwRingLight);
+    }
     m_canvas.PopClip();
     ++m_nRepaints;
     m_rcLastRepaint = rc;
@@ -289,6 +351,7 @@ void CPaintManager::Update() {
         m_bNeedLayout = true;
     }
     if (m_bNeedLayout) DoLayout();
+    UpdateFocusRing();
     PaintDirty();
 }
 
@@ -430,7 +493,13 @@ bool CPaintManager::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRES
         lRes = 0;
         return true;
     }
+    if (m_pAccessible && m_pAccessible->HandleMessage(uMsg, wParam, lParam, lRes)) return true;
     switch (uMsg) {
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        // The ring follows the keyboard focus into and out of the window.
+        if (m_bFocusCues && !m_bUpdatePosted) m_bUpdatePosted = ::PostMessageW(m_hWnd, UpdateMessage(), 0, 0) != FALSE;
+        return false;
     case WM_ERASEBKGND:
         lRes = 1;
         return true;
@@ -596,24 +665,34 @@ CPaintManager* CPaintManager::FromWindow(HWND hWnd) {
 
 void CPaintManager::FocusNext(bool bBackwards) {
     if (!m_pRoot) return;
-    // Tab walks the focusable controls in skin order; a text field counts as
-    // focused when its native field is.
-    std::vector<CControl*> all, ring;
+    m_bFocusCues = true;
+    // Tab walks the focusable controls of what is shown in reading order; a
+    // text field counts as focused when its native field is.
+    std::vector<CControl*> all, shown;
     m_pRoot->CollectControls(all);
     CControl* current = m_pFocus;
+    std::vector<SkinRect> rects;
     for (CControl* p : all) {
         if (auto* f = dynamic_cast<CTextField*>(p))
             if (f->IsFocused()) current = p;
-        if (p->IsFocusable() && p->IsShown() && p->IsEnabled()) ring.push_back(p);
+        if (p->IsFocusable() && p->IsShown() && p->IsEnabled()) {
+            shown.push_back(p);
+            RECT rc = p->GetPos();
+            rects.push_back(SkinRect{rc.left, rc.top, rc.right, rc.bottom});
+        }
     }
-    if (ring.empty()) return;
+    if (shown.empty()) return;
+    std::vector<CControl*> ring;
+    for (size_t i : ReadingOrder(rects)) ring.push_back(shown[i]);
     auto it = std::find(ring.begin(), ring.end(), current);
-    size_t i = 0;
+    size_t i = bBackwards ? ring.size() - 1 : 0;
     if (it != ring.end()) {
         i = static_cast<size_t>(it - ring.begin());
         i = bBackwards ? (i + ring.size() - 1) % ring.size() : (i + 1) % ring.size();
     }
     SetFocus(ring[i]);
+    // The ring shows even when the focus stayed where it was.
+    if (ring[i] == m_pFocus) ring[i]->Invalidate();
 }
 
 bool CPaintManager::TranslateMessage(const MSG* pMsg) {

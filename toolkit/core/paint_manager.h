@@ -15,6 +15,11 @@
 
 namespace toolkit {
 
+class CAccessibleHost;
+
+// What changed of a control, for the screen reader.
+enum class ControlChange { Text, Value, State, Visibility, Destroyed };
+
 struct TNotify {
     std::wstring sType;          // "click", "dropdown"
     CControl* pSender = nullptr;
@@ -92,8 +97,19 @@ public:
 
     void SetFocus(CControl* pControl);
     CControl* GetFocus() const { return m_pFocus; }
-    // The next (or previous) shown, enabled, focusable control, as Tab does.
+    // The next (or previous) shown, enabled, focusable control in reading
+    // order, as Tab does; from then on the focus ring shows.
     void FocusNext(bool bBackwards = false);
+    bool FocusCuesShown() const { return m_bFocusCues; }
+    // The control the focus ring is drawn around, or null.
+    CControl* FocusRingControl() const;
+
+    // A screen reader's view of the window (core/accessible.h).
+    CAccessibleHost* Accessibility() const { return m_pAccessible.get(); }
+    // A name for a control the skin gives no text (or, for GetRoot(), the window).
+    void SetAccessibleName(CControl* pControl, const std::wstring& name);
+    // Controls report their changes here.
+    void ControlChanged(CControl* pControl, ControlChange change);
     CControl* GetHot() const { return m_pHot; }
     CControl* GetPushed() const { return m_pPushed; }
     // Forgets a control that is hidden or disabled as hot, pushed or focus.
@@ -147,6 +163,7 @@ private:
     CControl* BuildNode(const SkinNode& node, IDialogBuilderCallback* pCallback, int depth);
     void SetHotControl(CControl* pControl);
     void TrackLeave();
+    void UpdateFocusRing();
 
     HWND m_hWnd = nullptr;
     gp::CSession m_gdiplus;
@@ -175,6 +192,10 @@ private:
     int m_nRepaints = 0;
     int m_nBuilt = 0;
     RECT m_rcLastRepaint{};
+    std::unique_ptr<CAccessibleHost> m_pAccessible;
+    bool m_bFocusCues = false;
+    RECT m_rcFocusRing{};           // where the ring is drawn now, or empty
+    uint32_t m_dwRingDark = 0xFF000000u, m_dwRingLight = 0xFFFFFFFFu;
 };
 
 }  // namespace toolkit

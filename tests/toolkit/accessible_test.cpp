@@ -1,0 +1,415 @@
+// What a screen reader and a keyboard user get of a skinned window: the
+// accessible tree of the test skin asked from a second thread (as a reader
+// asks, through marshalled calls), default actions, events, the objects'
+// life after the window, reading order and the focus ring.
+#include <gtest/gtest.h>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+#include "support/accessibility_client.h"
+#include "support/window_driver.h"
+#include "test_skin.h"
+#include "toolkit/core/focus_order.h"
+
+using namespace toolkit;
+using namespace qxtest;
+
+namespace {
+
+// Runs fn as a reader would: on a thread of its own with its own apartment,
+// while this thread keeps the window's messages flowing.
+void AsReader(const std::function<void()>& fn) {
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        {
+            CAccApartment apartment;
+            fn();
+        }
+        done = true;
+    });
+    EXPECT_TRUE(WaitFor([&] { return done.load(); }, 30000));
+    reader.join();
+}
+
+RECT OnScreen(HWND h, RECT rc) {
+    POINT o{0, 0};
+    ClientToScreen(h, &o);
+    OffsetRect(&rc, o.x, o.y);
+    return rc;
+}
+
+bool SameRect(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != FALSE; }
+
+// Shift held on the window's thread (posted keys carry no modifier state).
+void PressShiftTab(HWND target) {
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[VK_SHIFT] = 0x80;
+    SetKeyboardState(keys);
+    PressKey(target, VK_TAB);
+    Pump(60);
+    keys[VK_SHIFT] = 0;
+    SetKeyboardState(keys);
+}
+
+VARIANT Self() {
+    VARIANT v;
+    v.vt = VT_I4;
+    v.lVal = CHILDID_SELF;
+    return v;
+}
+
+class AccessibleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        hwnd = win.Open();
+        ASSERT_NE(hwnd, nullptr);
+        // A picture button: the window names it.
+        win.GetPaintManager().SetAccessibleName(win.FindControl(L"btnCap"), L"关闭");
+        win.GetPaintManager().SetAccessibleName(win.FindControl(L"edit"), L"路径");
+        Pump(50);
+    }
+    void TearDown() override {
+        if (IsWindow(hwnd)) DestroyWindow(hwnd);
+        Pump(10);
+    }
+    CTestWindow win;
+    HWND hwnd = nullptr;
+};
+
+}  // namespace
+
+TEST(ReadingOrder, RowsTopToBottomLeftToRight) {
+    struct Case {
+        const char* what;
+        std::vector<SkinRect> rects;
+        std::vector<size_t> order;
+    };
+    const Case cases[] = {
+        {"empty", {}, {}},
+        {"one column", {{0, 50, 10, 60}, {0, 10, 10, 20}, {0, 30, 10, 40}}, {1, 2, 0}},
+        {"one row, right to left in the skin", {{200, 10, 220, 30}, {10, 10, 30, 30}}, {1, 0}},
+        // A short check box beside a tall button reads with the button's row.
+        {"centre inside the row", {{265, 287, 365, 321}, {20, 296, 235, 311}, {378, 287, 478, 321}}, {1, 0, 2}},
+        // A control that only touches the row's lower edge starts a new one.
+        {"centre below the row", {{100, 0, 200, 20}, {0, 15, 50, 35}}, {0, 1}},
+        {"same place keeps skin order", {{254, 126, 338, 162}, {254, 126, 338, 162}}, {0, 1}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ReadingOrder(c.rects), c.order) << c.what;
+}
+
+TEST(FocusRing, ColoursAreTheSkinsDarkestAndLightest) {
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> colours;
+        uint32_t dark, light;
+    };
+    const Case cases[] = {
+        {"installer texts", {0xFF333333, 0xFFFFFFFF, 0xFF383838, 0xFF111111, 0xFF5D9EFC}, 0xFF111111, 0xFFFFFFFF},
+        {"alpha is ignored", {0x00202020, 0x80F0F0F0}, 0xFF202020, 0xFFF0F0F0},
+        {"too alike: black and white", {0xFF808080, 0xFF909090}, 0xFF000000, 0xFFFFFFFF},
+        {"no text at all", {}, 0xFF000000, 0xFFFFFFFF},
+    };
+    for (const Case& c : cases) {
+        uint32_t dark = 0, light = 0;
+        FocusRingColours(c.colours, dark, light);
+        EXPECT_EQ(dark, c.dark) << c.what;
+        EXPECT_EQ(light, c.light) << c.what;
+    }
+}
+
+TEST_F(AccessibleTest, TreeOfTheTestSkin) {
+    struct Row {
+        const wchar_t* control;  // skin name, for the location
+        const wchar_t* name;
+        long role;
+        long state;
+        int depth;
+        const wchar_t* value;
+    };
+    const long F = STATE_SYSTEM_FOCUSABLE;
+    // Pictures without text (the nine-grid label), plain layouts and unknown
+    // elements are left out; the page is a pane.
+    const Row rows[] = {
+        {L"page", L"", ROLE_SYSTEM_PANE, 0, 0, L""},
+        {L"title", L"安装向导", ROLE_SYSTEM_STATICTEXT, STATE_SYSTEM_READONLY, 1, L"安装向导"},
+        {L"btnCap", L"关闭", ROLE_SYSTEM_PUSHBUTTON, F, 1, L""},
+        {L"btnOk", L"确认", ROLE_SYSTEM_PUSHBUTTON, F, 1, L""},
+        {L"btnHidden", L"", ROLE_SYSTEM_PUSHBUTTON, STATE_SYSTEM_INVISIBLE, 1, L""},
+        {L"btnDisabled", L"", ROLE_SYSTEM_PUSHBUTTON, STATE_SYSTEM_UNAVAILABLE, 1, L""},
+        {L"btnLink", L"协议", ROLE_SYSTEM_LINK, F | STATE_SYSTEM_LINKED, 1, L""},
+        {L"opt", L"选项", ROLE_SYSTEM_CHECKBUTTON, F | STATE_SYSTEM_CHECKED, 1, L""},
+        {L"combo", L"", ROLE_SYSTEM_BUTTONDROPDOWN, STATE_SYSTEM_HASPOPUP, 1, L""},
+        {L"edit", L"路径", ROLE_SYSTEM_TEXT, F, 1, L""},
+        {L"prg", L"", ROLE_SYSTEM_PROGRESSBAR, STATE_SYSTEM_READONLY, 1, L"0%"},
+        {L"rich", L"", ROLE_SYSTEM_TEXT, F, 1, L"请输入"},
+    };
+    std::vector<AccEntry> tree;
+    AccInfo root;
+    AsReader([&] {
+        CAccRef acc = AccessibleOf(hwnd);
+        ASSERT_TRUE(acc);
+        root = Describe(acc.get());
+        tree = Walk(acc.get());
+    });
+    EXPECT_EQ(root.name, L"test window");
+    EXPECT_EQ(root.role, ROLE_SYSTEM_CLIENT);
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    EXPECT_TRUE(SameRect(root.screen, OnScreen(hwnd, client)));
+    ASSERT_EQ(tree.size(), sizeof(rows) / sizeof(rows[0]));
+    for (size_t i = 0; i < tree.size(); ++i) {
+        const Row& r = rows[i];
+        const AccInfo& got = tree[i].info;
+        EXPECT_EQ(got.name, r.name) << i;
+        EXPECT_EQ(got.role, r.role) << r.control;
+        EXPECT_EQ(got.state, r.state) << r.control;
+        EXPECT_EQ(tree[i].depth, r.depth) << r.control;
+        EXPECT_EQ(got.value, r.value) << r.control;
+        EXPECT_TRUE(SameRect(got.screen, OnScreen(hwnd, win.FindControl(r.control)->GetPos()))) << r.control;
+    }
+}
+
+TEST_F(AccessibleTest, ParentsFocusHitTestAndTheFieldsOwnObject) {
+    HWND edit = dynamic_cast<CTextField*>(win.FindControl(L"edit"))->GetNativeHandle();
+    win.FindControl(L"btnOk")->SetFocus();
+    Pump(20);
+    RECT rcOpt = OnScreen(hwnd, win.FindControl(L"opt")->GetPos());
+    AsReader([&] {
+        CAccRef acc = AccessibleOf(hwnd);
+        ASSERT_TRUE(acc);
+        // The focused control, from the window.
+        VARIANT v;
+        VariantInit(&v);
+        ASSERT_EQ(acc->get_accFocus(&v), S_OK);
+        ASSERT_EQ(v.vt, VT_DISPATCH);
+        IAccessible* focus = nullptr;
+        v.pdispVal->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&focus));
+        VariantClear(&v);
+        CAccRef focused(focus);
+        AccInfo info = Describe(focused.get());
+        EXPECT_EQ(info.name, L"确认");
+        EXPECT_TRUE(info.state & STATE_SYSTEM_FOCUSED);
+        // Its parent is the page, whose parent is the window.
+        IDispatch* d = nullptr;
+        ASSERT_EQ(focused->get_accParent(&d), S_OK);
+        IAccessible* page = nullptr;
+        d->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&page));
+        d->Release();
+        CAccRef pageRef(page);
+        EXPECT_EQ(Describe(page).role, ROLE_SYSTEM_PANE);
+        HWND owner = nullptr;
+        EXPECT_EQ(WindowFromAccessibleObject(focused.get(), &owner), S_OK);
+        EXPECT_EQ(owner, hwnd);
+        // A point on the option finds the option.
+        VariantInit(&v);
+        ASSERT_EQ(acc->accHitTest(rcOpt.left + 5, rcOpt.top + 5, &v), S_OK);
+        ASSERT_EQ(v.vt, VT_DISPATCH);
+        IAccessible* hit = nullptr;
+        v.pdispVal->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&hit));
+        VariantClear(&v);
+        EXPECT_EQ(Describe(CAccRef(hit).get()).name, L"选项");
+        // The native field answers with its object in the tree: named by the
+        // window, its value the field's text, its parent the page.
+        CAccRef field = AccessibleOf(edit);
+        ASSERT_TRUE(field);
+        AccInfo fi = Describe(field.get());
+        EXPECT_EQ(fi.name, L"路径");
+        EXPECT_EQ(fi.role, ROLE_SYSTEM_TEXT);
+        ASSERT_EQ(field->get_accParent(&d), S_OK);
+        IAccessible* fieldParent = nullptr;
+        d->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&fieldParent));
+        d->Release();
+        EXPECT_EQ(Describe(CAccRef(fieldParent).get()).role, ROLE_SYSTEM_PANE);
+        EXPECT_EQ(WindowFromAccessibleObject(field.get(), &owner), S_OK);
+        EXPECT_EQ(owner, edit);
+    });
+}
+
+TEST_F(AccessibleTest, DefaultActionsAreClicks) {
+    struct Case {
+        const wchar_t* name;  // accessible name
+        HRESULT hr;
+        const wchar_t* note;  // what the window is told, or empty
+        const wchar_t* sender;
+    };
+    const Case cases[] = {
+        {L"确认", S_OK, L"click", L"btnOk"},
+        {L"选项", S_OK, L"click", L"opt"},
+        {L"安装向导", DISP_E_MEMBERNOTFOUND, L"", L""},  // static text has no action
+    };
+    for (const Case& c : cases) {
+        win.notes.clear();
+        HRESULT hr = E_UNEXPECTED;
+        std::wstring action;
+        AsReader([&] {
+            CAccRef acc = AccessibleOf(hwnd);
+            CAccRef target = FindByName(acc.get(), c.name);
+            ASSERT_TRUE(target) << c.sender;
+            action = Describe(target.get()).action;
+            hr = target->accDoDefaultAction(Self());
+        });
+        EXPECT_EQ(hr, c.hr) << c.sender;
+        Pump(80);
+        if (*c.note) {
+            ASSERT_EQ(win.notes.size(), 1u) << c.sender;
+            EXPECT_EQ(win.notes[0].type, c.note);
+            EXPECT_EQ(win.notes[0].sender, c.sender);
+        } else {
+            EXPECT_TRUE(win.notes.empty());
+            EXPECT_TRUE(action.empty());
+        }
+    }
+    // The option's action toggled it, and now offers the other way.
+    EXPECT_FALSE(dynamic_cast<COption*>(win.FindControl(L"opt"))->IsSelected());
+
+    // Hidden, disabled and drop-down controls, found by their ids.
+    win.notes.clear();
+    std::vector<HRESULT> results;
+    AsReader([&] {
+        CAccRef acc = AccessibleOf(hwnd);
+        for (AccEntry& e : Walk(acc.get())) {
+            if (e.info.state & (STATE_SYSTEM_INVISIBLE | STATE_SYSTEM_UNAVAILABLE)) results.push_back(e.acc->accDoDefaultAction(Self()));
+            if (e.info.role == ROLE_SYSTEM_BUTTONDROPDOWN) {
+                EXPECT_EQ(e.info.action, L"按下");
+                EXPECT_EQ(e.acc->accDoDefaultAction(Self()), S_OK);
+            }
+            if (e.info.role == ROLE_SYSTEM_CHECKBUTTON) {
+                EXPECT_EQ(e.info.action, L"选中");
+            }
+        }
+    });
+    EXPECT_EQ(results, (std::vector<HRESULT>{DISP_E_MEMBERNOTFOUND, DISP_E_MEMBERNOTFOUND}));
+    Pump(80);
+    ASSERT_EQ(win.notes.size(), 1u) << "only the combo acted";
+    EXPECT_EQ(win.notes[0].type, L"dropdown");
+    RECT rc = win.FindControl(L"combo")->GetPos();
+    // At the arrow: the right end, where the window looks for it.
+    EXPECT_GE(win.notes[0].pt.x, rc.right - 25);
+    EXPECT_LT(win.notes[0].pt.x, rc.right - 5);
+}
+
+TEST(AccessibleLife, ObjectsOutliveTheirWindow) {
+    auto w = std::make_unique<CTestWindow>();
+    HWND h = w->Open();
+    ASSERT_NE(h, nullptr);
+    Pump(30);
+    // A reader elsewhere keeps proxies; one on the window's own thread keeps
+    // the objects themselves.
+    std::atomic<bool> got{false}, gone{false}, done{false};
+    HRESULT hrName = S_OK, hrAction = S_OK;
+    std::thread reader([&] {
+        {
+            CAccApartment apartment;
+            CAccRef acc = AccessibleOf(h);
+            CAccRef ok = FindByName(acc.get(), L"确认");
+            got = true;
+            while (!gone) Pump(10);
+            if (ok) {
+                BSTR name = nullptr;
+                hrName = ok->get_accName(Self(), &name);
+                hrAction = ok->accDoDefaultAction(Self());
+            }
+        }
+        // Leaving the apartment talks to this thread, which pumps meanwhile.
+        done = true;
+    });
+    ASSERT_TRUE(WaitFor([&] { return got.load(); }, 10000));
+    CAccApartment apartment;
+    CAccRef root = AccessibleOf(h);
+    CAccRef button = FindByName(root.get(), L"确认");
+    ASSERT_TRUE(root && button);
+
+    w.reset();
+    gone = true;
+    EXPECT_TRUE(WaitFor([&] { return done.load(); }, 10000));
+    reader.join();
+    EXPECT_TRUE(hrName == CO_E_OBJNOTCONNECTED || hrName == RPC_E_DISCONNECTED) << std::hex << hrName;
+    EXPECT_TRUE(hrAction == CO_E_OBJNOTCONNECTED || hrAction == RPC_E_DISCONNECTED) << std::hex << hrAction;
+
+    BSTR name = nullptr;
+    EXPECT_EQ(button->get_accName(Self(), &name), CO_E_OBJNOTCONNECTED);
+    EXPECT_EQ(name, nullptr);
+    EXPECT_EQ(button->accDoDefaultAction(Self()), CO_E_OBJNOTCONNECTED);
+    long count = 5;
+    EXPECT_EQ(root->get_accChildCount(&count), CO_E_OBJNOTCONNECTED);
+    EXPECT_EQ(count, 0);
+    VARIANT v;
+    v.vt = VT_I4;
+    v.lVal = 1;
+    IDispatch* child = reinterpret_cast<IDispatch*>(1);
+    EXPECT_EQ(root->get_accChild(v, &child), CO_E_OBJNOTCONNECTED);
+    EXPECT_EQ(child, nullptr);
+}
+
+TEST_F(AccessibleTest, EventsTellFocusStateNameValueAndVisibility) {
+    std::atomic<bool> ready{false}, stop{false};
+    std::vector<AccEvent> events;
+    std::thread reader([&] {
+        CAccApartment apartment;
+        CEventRecorder recorder;
+        ready = true;
+        while (!stop) Pump(20);
+        Pump(100);
+        events = recorder.Events();
+    });
+    ASSERT_TRUE(WaitFor([&] { return ready.load(); }));
+    PressKey(hwnd, VK_TAB);  // the first control in reading order
+    Pump(50);
+    win.FindControl(L"title")->SetText(L"正在安装");
+    dynamic_cast<CProgress*>(win.FindControl(L"prg"))->SetValue(40);
+    dynamic_cast<COption*>(win.FindControl(L"opt"))->Selected(false);
+    win.FindControl(L"btnOk")->SetEnabled(false);
+    win.FindControl(L"page")->SetVisible(false);
+    win.FindControl(L"page")->SetVisible(true);
+    Pump(300);
+    stop = true;
+    EXPECT_TRUE(WaitFor([&] { return events.size() > 0; }, 5000));
+    reader.join();
+    auto has = [&](DWORD event, const std::wstring& name, const std::wstring& value = L"*") {
+        for (const AccEvent& e : events)
+            if (e.event == event && e.hwnd == hwnd && e.name == name && (value == L"*" || e.value == value)) return true;
+        return false;
+    };
+    EXPECT_TRUE(has(EVENT_OBJECT_FOCUS, L"关闭"));
+    EXPECT_TRUE(has(EVENT_OBJECT_NAMECHANGE, L"正在安装"));
+    EXPECT_TRUE(has(EVENT_OBJECT_VALUECHANGE, L"", L"40%"));
+    EXPECT_TRUE(has(EVENT_OBJECT_STATECHANGE, L"选项"));
+    EXPECT_TRUE(has(EVENT_OBJECT_STATECHANGE, L"确认"));
+    EXPECT_TRUE(has(EVENT_OBJECT_HIDE, L""));
+    EXPECT_TRUE(has(EVENT_OBJECT_SHOW, L""));
+}
+
+TEST_F(AccessibleTest, FocusRingOnlyAfterTabInTheSkinsColours) {
+    auto pixel = [&](int x, int y) {
+        CCanvas& c = win.GetPaintManager().Canvas();
+        return c.Bits()[y * c.Width() + x] | 0xFF000000u;
+    };
+    RECT ok = win.FindControl(L"btnOk")->GetPos();
+    const int y = (ok.top + ok.bottom) / 2;
+    const uint32_t before = pixel(ok.left - 3, y);
+    // A mouse click focuses the button but draws no ring.
+    ClickControl(hwnd, L"btnOk");
+    Pump(80);
+    EXPECT_TRUE(win.FindControl(L"btnOk")->IsFocused());
+    EXPECT_EQ(pixel(ok.left - 3, y), before);
+    EXPECT_EQ(pixel(ok.left - 1, y), before);
+    SaveScreenshot(hwnd, L"toolkit_focus_mouse");
+    // Tab, Shift+Tab: back on the button, ringed: dark outside, light inside
+    // (the test skin's texts are black and white).
+    PressKey(hwnd, VK_TAB);
+    Pump(40);
+    PressShiftTab(hwnd);
+    Pump(80);
+    ASSERT_TRUE(win.FindControl(L"btnOk")->IsFocused());
+    EXPECT_EQ(pixel(ok.left - 3, y), 0xFF000000u);
+    EXPECT_EQ(pixel(ok.left - 2, y), 0xFF000000u);
+    EXPECT_EQ(pixel(ok.left - 1, y), 0xFFFFFFFFu);
+    EXPECT_EQ(win.GetPaintManager().FocusRingControl(), win.FindControl(L"btnOk"));
+    SaveScreenshot(hwnd, L"toolkit_focus_ring");
+    // The ring leaves with the focus.
+    PressKey(hwnd, VK_TAB);
+    Pump(80);
+    EXPECT_EQ(pixel(ok.left - 3, y), before);
+}

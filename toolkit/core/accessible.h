@@ -1,0 +1,57 @@
+#pragma once
+// What a screen reader sees of a skinned window: the window answers
+// WM_GETOBJECT (OBJID_CLIENT) with an IAccessible tree of its controls, and
+// tells of focus, state, name, value and visibility changes through
+// NotifyWinEvent. The native text fields answer for themselves in the same
+// tree, at their place.
+//
+// The objects handed out hold the tree's shared state, never a control: a
+// client may keep them after the window is gone, and they then answer
+// CO_E_OBJNOTCONNECTED. Calls from another thread are carried to the
+// window's thread.
+#include <windows.h>
+#include <map>
+#include <string>
+
+namespace toolkit {
+
+class CPaintManager;
+class CControl;
+class CAccTree;
+enum class ControlChange;
+
+class CAccessibleHost {
+public:
+    explicit CAccessibleHost(CPaintManager& pm);
+    ~CAccessibleHost();
+    CAccessibleHost(const CAccessibleHost&) = delete;
+    CAccessibleHost& operator=(const CAccessibleHost&) = delete;
+
+    // WM_GETOBJECT and the calls carried over from other threads.
+    bool HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes);
+
+    // A name for a control whose skin gives it no text (a picture button),
+    // or for the window itself (the root control).
+    void SetName(CControl* pControl, const std::wstring& name);
+    std::wstring GivenName(CControl* pControl) const;
+
+    void OnChanged(CControl* pControl, ControlChange change);
+    void OnFocus(CControl* pControl);
+    // A control going away: no object may reach it any more.
+    void Forget(CControl* pControl);
+
+    // WM_GETOBJECT (OBJID_CLIENT) asked of the window or of one of its
+    // native text fields.
+    bool Answer(HWND asker, WPARAM wParam, LRESULT& lRes);
+
+private:
+    bool EnsureTree();
+    CPaintManager& m_pm;
+    CAccTree* m_pTree = nullptr;  // shared with every object handed out
+    std::map<CControl*, std::wstring> m_names;
+    bool m_bComTried = false;
+    bool m_bComInit = false;
+    DWORD m_dwComThread = 0;
+};
+
+}  // namespace toolkit
