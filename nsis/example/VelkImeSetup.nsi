@@ -35,17 +35,18 @@ Function DoInstall
   ${QXW_GetUserTempPath} $1
   CreateDirectory $1
   WriteINIStr "$1\personal.ini" "words" "learned" "0"
-  ; Where CreateStartMenuLink points its uninstall shortcut: install folder,
-  ; product folder, Uninstall.exe.
   WriteUninstaller "$INSTDIR\${PRODUCT_FOLDER}\Uninstall.exe"
-  QXWidgetPlugin::CreateStartMenuLink
+  ; Given the uninstaller's folder, the shortcuts need no window, so an
+  ; unattended (/S) install gets them too.
+  QXWidgetPlugin::SlientCreateStartMenuLink "$INSTDIR\${PRODUCT_FOLDER}" "${PRODUCT_FOLDER}"
   StrCpy $InstallDone 1
   QXWidgetPlugin::SetProgress 100
   QXWidgetPlugin::InstallFinish
 FunctionEnd
 
-; Runs on the same worker thread after DoInstall, while the finish page shows:
-; the work the user need not watch. ShowInstall returns only after it.
+; Runs on the same worker thread after DoInstall, while the finish page shows
+; (with /S, right after DoInstall): the work the user need not watch.
+; ShowInstall returns only after it.
 Function AfterInstall
   ; The recommended programs the user left ticked. Fetching and starting them
   ; is the script's own business; this example only notes them.
@@ -64,7 +65,8 @@ Section
   !insertmacro QXW_REGISTER_INSTALL DoInstall AfterInstall
   QXWidgetPlugin::ShowInstall "${PRODUCT_FOLDER}"
   ${If} $InstallDone != 1
-    ; The user left the window without installing.
+    ; The user left the window without installing (with /S: the /D= folder
+    ; was refused).
     SetErrorLevel 1
   ${EndIf}
 SectionEnd

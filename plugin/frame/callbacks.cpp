@@ -1,4 +1,5 @@
 #include "frame.h"
+#include "setup_command_line.h"
 
 int g_nOnSetupFunc = 0;
 int g_nOnSetupPostFunc = 0;
@@ -12,4 +13,32 @@ void RunScriptFunction(int nSlot, HWND hwnd)
     // Before Init there is no host to run anything.
     if (!g_pExtra || !g_pExtra->ExecuteCodeSegment) return;
     g_pExtra->ExecuteCodeSegment(nSlot - 1, hwnd);
+}
+
+void WaitForWorkerThread(HANDLE hThread)
+{
+    if (!hThread) return;
+    bool bQuit = false;
+    WPARAM quitCode = 0;
+    for (;;) {
+        DWORD r = MsgWaitForMultipleObjects(1, &hThread, FALSE, INFINITE, QS_ALLINPUT);
+        if (r != WAIT_OBJECT_0 + 1) break;  // ended, or the wait itself failed
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                bQuit = true;
+                quitCode = msg.wParam;
+                continue;
+            }
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+    if (bQuit) PostQuitMessage(int(quitCode));
+}
+
+SetupCommandLine ReadSetupCommandLine()
+{
+    const wchar_t* line = GetCommandLineW();
+    return ParseSetupCommandLine(line ? line : L"");
 }

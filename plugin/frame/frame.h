@@ -5,6 +5,7 @@
 #include <string>
 #include "nsis_host.h"
 #include "parse_number.h"
+#include "setup_command_line.h"
 
 extern HMODULE g_hModule;
 extern int g_nStringSize;
@@ -36,6 +37,18 @@ extern int g_nOnInstallRecSoftFunc;
 extern int g_bRTL;
 
 void RunScriptFunction(int nSlot, HWND hwnd);
+
+// Waits until the worker thread has ended, handling this thread's messages
+// meanwhile, so that nothing the worker posts or sends here can deadlock. A
+// quit request seen on the way is posted again after the wait. Closes nothing.
+void WaitForWorkerThread(HANDLE hThread);
+
+// Whether the host's services are in place: before Init nothing can run a
+// script function.
+inline bool HostReady() { return g_pExtra != nullptr && g_ppStackTop != nullptr; }
+
+// The setup's own command line, read as NSIS reads it.
+SetupCommandLine ReadSetupCommandLine();
 
 // The one way diagnostics leave the plug-in.
 void DebugOut(const wchar_t* text);

@@ -68,7 +68,12 @@ void CInputSetting::InitWindow()
     ShowInstPage();
     SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     m_instThread.Reset();
-    SetDefaultInstallPath(FindControl(L"edtSetInstallPath"));
+    CControl* pPath = FindControl(L"edtSetInstallPath");
+    SetDefaultInstallPath(pPath);
+    // A folder given with /D= is where the field starts; it is checked when
+    // the install starts, as a typed one is.
+    const SetupCommandLine cmd = ReadSetupCommandLine();
+    if (cmd.bHasInstallDir && pPath) pPath->SetText(cmd.strInstallDir);
 }
 
 void CInputSetting::SetShown(const wchar_t* name, bool bShown)
@@ -200,10 +205,13 @@ void CInputSetting::EndLoop() { PostQuitMessage(0); }
 
 void CInputSetting::LeaveSetup()
 {
+    // The worker may still run the post-install function: ShowInstall waits
+    // for it once the window is gone.
     ::ShowWindow(m_hWnd, SW_HIDE);
-    m_instThread.Reset();
     EndLoop();
 }
+
+base::CKernelHandle CInputSetting::TakeInstallThread() { return std::move(m_instThread); }
 
 void CInputSetting::OnClick(TNotify& msg)
 {
@@ -312,7 +320,11 @@ void RunInstallerWindow(const std::wstring& strProductDir)
     slot.Publish(nullptr);
     if (HWND h = pWindow->GetHWND()) DestroyWindow(h);
     g_pInstWnd = nullptr;
+    base::CKernelHandle thread = pWindow->TakeInstallThread();
     pWindow.reset();
+    // Script code must not run on this thread while the post-install function
+    // still runs on the worker, nor may the setup end under it.
+    WaitForWorkerThread(thread.Get());
 }
 
 int InstallCheckValue(int nId)

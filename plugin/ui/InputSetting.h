@@ -46,6 +46,8 @@ public:
     void ToggleMode();
     void StartInstall();
     void LeaveSetup();
+    // The worker thread's handle, handed over once (null when none started).
+    base::CKernelHandle TakeInstallThread();
     void FillRecSoftOptions();
     void SetInstState(int iState) { m_iInstState = iState; }
     // Whether the message loop of ShowInstall still runs (a destroy after it

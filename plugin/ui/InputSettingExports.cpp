@@ -2,14 +2,24 @@
 #include <string>
 #include "InputSetting.h"
 #include "toolkit/trace/startup_trace.h"
+#include "UnattendedSetup.h"
 
 NSIS_EXPORT ShowInstall(NSIS_PARAMS)
 {
     QX_TRACE_MARK("show-install");
     ExportGuard([] {
+        // Without the host's services the install could never run, and the
+        // window would stay on its installing page for good.
+        if (!HostReady()) {
+            DebugOut(L"ShowInstall before Init: no window");
+            return;
+        }
         wchar_t name[JOINED_PATH_SIZE] = {};
         PopStringN(name, JOINED_PATH_SIZE);
-        RunInstallerWindow(name);
+        if (ReadSetupCommandLine().bSilent)
+            RunUnattendedInstall(name);
+        else
+            RunInstallerWindow(name);
     });
 }
 

@@ -1,4 +1,5 @@
 #include "InputSettingUnist.h"
+#include "UnattendedSetup.h"
 #include <cwchar>
 #include <memory>
 #include "base/handle.h"
@@ -157,12 +158,14 @@ void CInputSettingUnist::StartUninstall()
     SetUninstallSession(session);
     m_iUninstState = UNINST_STATE_RUNNING;
     ShowUninstPage(UNINST_STATE_RUNNING);
-    // Nobody waits for the worker or stops it; a thread that cannot be made
-    // leaves the running page up with nothing going on. The thread gets the
-    // session, not this window: a late-starting thread must not read an
-    // object that the user may already have closed.
-    base::CKernelHandle thread(CreateThread(nullptr, 0, UninstallThreadProc, session, 0, nullptr));
+    // ShowUnInstall waits for the worker once the window is gone; a thread
+    // that cannot be made leaves the running page up with nothing going on.
+    // The thread gets the session, not this window: a late-starting thread
+    // must not read an object that the user may already have closed.
+    m_uninstThread.Reset(CreateThread(nullptr, 0, UninstallThreadProc, session, 0, nullptr));
 }
+
+base::CKernelHandle CInputSettingUnist::TakeUninstallThread() { return std::move(m_uninstThread); }
 
 void CInputSettingUnist::Finish()
 {
@@ -239,6 +242,22 @@ NSIS_EXPORT ShowUnInstall(NSIS_PARAMS)
 {
     (void)hwndParent; (void)string_size; (void)variables; (void)stacktop; (void)extra;
     ExportGuard([] {
+        // Without the host's services the uninstall could never run.
+        if (!HostReady()) {
+            DebugOut(L"ShowUnInstall before Init: no window");
+            return;
+        }
+        if (ReadSetupCommandLine().bSilent) {
+            RunUnattendedUninstall();
+            return;
+        }
+        // The worker, if one was started, is waited for after the window is
+        // gone: no script code runs here meanwhile, and the setup cannot end
+        // under it.
+        struct CWait {
+            base::CKernelHandle thread;
+            ~CWait() { WaitForWorkerThread(thread.Get()); }
+        } wait;
         // One uninstaller window at a time: a call while another holds the
         // slot, or is just taking it, returns at once.
         CWindowSlot slot(WindowKind::Uninstaller);
@@ -257,6 +276,7 @@ NSIS_EXPORT ShowUnInstall(NSIS_PARAMS)
             return;  // no window, no loop that anything could end
         pWnd->ShowWithIcon();
         toolkit::CPaintManager::MessageLoop();
+        wait.thread = pWnd->TakeUninstallThread();
     });
 }
 

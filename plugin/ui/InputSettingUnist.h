@@ -4,6 +4,7 @@
 // runs on a worker thread and reaches it through the exports.
 #include <windows.h>
 #include <string>
+#include "base/handle.h"
 #include "plugin/frame/frame.h"
 #include "plugin/frame/open_windows.h"
 #include "plugin_window.h"
@@ -31,6 +32,8 @@ public:
     // its handle there.
     explicit CInputSettingUnist(const CWindowSlot& slot)
         : CPluginWindow(L"InputSettingUninst.xml"), m_slot(slot) {}
+    // The worker thread's handle, handed over once (none when none started).
+    base::CKernelHandle TakeUninstallThread();
 
     void ShowUninstPage(int iState);
     void UpdateUninstProgress(int value);
@@ -62,6 +65,7 @@ private:
     bool m_bTipCleared = false;
     std::wstring m_strReasonText;
     int m_iUninstState = UNINST_STATE_START;
+    base::CKernelHandle m_uninstThread;
 };
 
 // The open uninstaller window, or null. Set by ShowUnInstall before the

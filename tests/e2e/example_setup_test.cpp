@@ -187,3 +187,31 @@ TEST(ExampleSetup, CancelledUninstallKeepsTheProductAndItsUninstaller)
     EXPECT_TRUE(Exists(PersonalFile()));
     EXPECT_TRUE(Exists(UninstallLink()));
 }
+
+// What a deployment tool does: /S for both, and nothing is asked. The
+// personal data stays, since nobody chose to delete it.
+TEST(ExampleSetup, UnattendedInstallAndUninstall)
+{
+    const std::wstring setup = EnvPathForWine("QX_DIST", L"\\VelkImeSetup-example.exe");
+    const std::wstring& dir = ProductDir();
+    DeleteFileW(PersonalFile().c_str());
+    {
+        CChild child;
+        ASSERT_TRUE(child.Start(setup, L"/S"));
+        ASSERT_TRUE(child.Wait(60000)) << "the unattended install waits for someone";
+        EXPECT_EQ(child.ExitCode(), 0u);
+    }
+    EXPECT_TRUE(Exists(dir + L"\\readme.txt"));
+    EXPECT_EQ(IniValue(dir + L"\\setup.ini", L"default_ime"), L"1");
+    EXPECT_EQ(IniValue(dir + L"\\setup.ini", L"post"), L"done");
+    EXPECT_TRUE(Exists(UninstallLink()));
+    {
+        CChild child;
+        ASSERT_TRUE(child.Start(dir + L"\\Uninstall.exe", L"/S _?=" + dir));
+        ASSERT_TRUE(child.Wait(60000)) << "the unattended uninstall waits for someone";
+        EXPECT_EQ(child.ExitCode(), 0u);
+    }
+    EXPECT_FALSE(Exists(dir + L"\\readme.txt"));
+    EXPECT_FALSE(Exists(UninstallLink()));
+    EXPECT_TRUE(Exists(PersonalFile())) << "deleted though nobody was asked";
+}

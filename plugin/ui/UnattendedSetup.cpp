@@ -1,0 +1,56 @@
+#include "UnattendedSetup.h"
+#include "InstallPath.h"
+#include "base/handle.h"
+#include "plugin/frame/frame.h"
+#include "plugin/frame/open_windows.h"
+
+namespace {
+// Runs proc with session on a worker thread, as a window would, and waits.
+void RunWorker(LPTHREAD_START_ROUTINE proc, void* session)
+{
+    base::CKernelHandle thread(CreateThread(nullptr, 0, proc, session, 0, nullptr));
+    WaitForWorkerThread(thread.Get());
+}
+}  // namespace
+
+void RunUnattendedInstall(const std::wstring& strProductDir)
+{
+    // The same one install at a time as with a window, though none is shown.
+    CWindowSlot slot(WindowKind::Installer);
+    if (!slot.Held()) return;
+
+    // The folder as the path field would hold it: the /D= text, else the
+    // default; checked (and its folders made) as the install button does.
+    const SetupCommandLine cmd = ReadSetupCommandLine();
+    std::wstring dir = cmd.bHasInstallDir ? cmd.strInstallDir : DefaultInstallPath();
+    if (dir.size() > INSTALL_PATH_TEXT_SIZE - 1) dir.resize(INSTALL_PATH_TEXT_SIZE - 1);
+    if (!ValidateInstallPathText(dir) || !CheckDriveLetterText(dir, GetDriveLetters())) {
+        DebugOut((L"ShowInstall /S: the install folder is not valid, nothing installed: " + dir).c_str());
+        return;
+    }
+
+    auto* session = new CInstallSession();  // never freed, as a window's
+    session->m_strProductDir = strProductDir;
+    session->m_strInstDir = dir;
+    // The choices as the start page offers them, except the recommended
+    // programs: nothing is installed that nobody was asked about.
+    session->m_bSetDefaultIme = true;
+    for (int i = 0; i < REC_SOFT_NUMS; ++i) {
+        session->m_bRecSlotPresent[i] = true;
+        session->m_bRecSlotTicked[i] = false;
+    }
+    SetInstallSession(session);
+    RunWorker(InstallThreadProc, session);
+}
+
+void RunUnattendedUninstall()
+{
+    CWindowSlot slot(WindowKind::Uninstaller);
+    if (!slot.Held()) return;
+    // Nobody was asked: no reasons, no feedback, and the user's data stays.
+    // With no window open GetCheckValue 3000 and the uninstall-begin report
+    // answer exactly that.
+    SetUninstallSession(nullptr);
+    auto* session = new CUninstallSession();
+    RunWorker(UninstallThreadProc, session);
+}

@@ -1,0 +1,12 @@
+#pragma once
+// Setups started with /S: the install or uninstall runs without a window, with
+// the answers nobody was asked for fixed here.
+#include <string>
+
+// The body of ShowInstall with /S: no window; the install function, then the
+// post-install function, on a worker thread, waited for.
+void RunUnattendedInstall(const std::wstring& strProductDir);
+
+// The body of ShowUnInstall with /S: no window; the uninstall function on a
+// worker thread, waited for.
+void RunUnattendedUninstall();
