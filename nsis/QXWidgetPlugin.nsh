@@ -13,6 +13,9 @@
 ;      a worker thread when the user clicks install, then PostFn on that thread.
 ;      Fn reads the user's choices (GetInstDir, GetCheckValue), moves the bar
 ;      (SetProgress) and finally calls InstallFinish to show the finish page.
+;      ShowInstall returns when the user has left and PostFn has returned.
+;      With /S on the command line there is no window: Fn and PostFn run at
+;      once, with the /D= folder or the default one.
 ; In an uninstaller: Init, QXW_REGISTER_UNINSTALL un.Fn, ShowUnInstall; un.Fn
 ; calls SetUninstProgress and UninstallFinish.
 
