@@ -21,9 +21,11 @@ function(qx_wine_templates)
   endforeach()
 endfunction()
 
-# qx_add_wine_test(<exe target> [UI] [TIMEOUT s] [ARCHS win32 win64])
+# qx_add_wine_test(<exe target> [UI] [TIMEOUT s] [ARCHS win32 win64] [DPIS 120 ...])
+# DPIS: the test runs once more per display DPI given (96 is the plain run),
+# as <target>_<arch>_<dpi>dpi.
 function(qx_add_wine_test target)
-  cmake_parse_arguments(T "UI" "TIMEOUT" "ARCHS" ${ARGN})
+  cmake_parse_arguments(T "UI" "TIMEOUT" "ARCHS;DPIS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
@@ -44,5 +46,13 @@ function(qx_add_wine_test target)
     set_tests_properties(${target}_${arch} PROPERTIES
       FIXTURES_REQUIRED wine_${arch} LABELS "${arch};${labels}" TIMEOUT ${T_TIMEOUT}
       ENVIRONMENT "QX_DIST=${QX_DIST};QX_SCREENS=${QX_SCREENS};QX_SOURCE=${CMAKE_SOURCE_DIR};QX_BINARY=${CMAKE_BINARY_DIR}")
+    foreach(dpi ${T_DPIS})
+      add_test(NAME ${target}_${arch}_${dpi}dpi
+        COMMAND ${QX_RUNNER} ${arch} ${ui} ${QX_WINE_DIR}/template-${arch} $<TARGET_FILE:${target}>
+                --gtest_output=xml:${CMAKE_BINARY_DIR}/test-results/${target}_${arch}_${dpi}dpi.xml)
+      set_tests_properties(${target}_${arch}_${dpi}dpi PROPERTIES
+        FIXTURES_REQUIRED wine_${arch} LABELS "${arch};${labels};dpi" TIMEOUT ${T_TIMEOUT}
+        ENVIRONMENT "QX_WINE_DPI=${dpi};QX_DIST=${QX_DIST};QX_SCREENS=${QX_SCREENS};QX_SOURCE=${CMAKE_SOURCE_DIR};QX_BINARY=${CMAKE_BINARY_DIR}")
+    endforeach()
   endforeach()
 endfunction()

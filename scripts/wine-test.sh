@@ -22,6 +22,12 @@ export QX_ARCH="$arch"
 # A second fixed drive, D:, private to this run.
 mkdir -p "$work/drive_d"
 ln -sfn "$work/drive_d" "$WINEPREFIX/dosdevices/d:"
+# QX_WINE_DPI: the display scale of this run (Wine reads the user's LogPixels
+# when a process starts; set after the drives, which the
+# server reads when it starts).
+if [ -n "${QX_WINE_DPI:-}" ]; then
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$QX_WINE_DPI" /f >/dev/null 2>&1 || exit 1
+fi
 unset DISPLAY
 if [ "$ui" = ui ]; then
   Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/display" 2>/dev/null &

@@ -14,8 +14,11 @@
 //    walks the shown controls in reading order (core/focus_order.h) and a
 //    focus ring shows once the keyboard is in use.
 // Windows with bktrans are drawn with per-pixel alpha; Edit and RichEdit
-// are real native text fields kept over their controls.
+// are real native text fields kept over their controls. Skins are 96-DPI
+// layouts: windows are per-monitor DPI aware and scale everything, pictures
+// come from the nearest "@2x" set (scale/dpi_scale.h, core/dpi_awareness.h).
 #include "toolkit/controls/controls.h"
+#include "toolkit/core/dpi_awareness.h"
 #include "toolkit/core/paint_manager.h"
 #include "toolkit/core/window.h"
 #include "toolkit/instance.h"

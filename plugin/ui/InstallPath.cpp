@@ -108,8 +108,12 @@ void OnComboDropDown(const toolkit::TNotify& msg, toolkit::CControl* pCombo, too
 {
     if (!pCombo || msg.pSender != pCombo)
         return;
-    RECT rc = pCombo->GetPos();
-    if (IsInDropDownHitArea(rc.left, rc.top, rc.right, rc.bottom, msg.ptMouse.x, msg.ptMouse.y))
+    // The hit area's offsets are 96-DPI numbers, as the skin's are.
+    RECT rc = pCombo->GetLayoutPos();
+    POINT pt = msg.ptMouse;
+    if (toolkit::CPaintManager* pm = pCombo->GetManager())
+        pt = pm->ToLayout(pt);
+    if (IsInDropDownHitArea(rc.left, rc.top, rc.right, rc.bottom, pt.x, pt.y))
         BrowseInstallPath(hwndOwner, pEdit);
 }
 

@@ -295,7 +295,26 @@ bool SaveScreenshot(HWND hWnd, const std::wstring& name) {
     std::wstring dir = EnvPathForWine("QX_SCREENS");
     if (dir.empty()) return false;
     CreateDirectoryW(dir.c_str(), nullptr);
-    return WritePng(dir + L"\\" + name + L".png", pixels, cx, cy);
+    return WritePng(dir + L"\\" + name + DpiSuffix() + L".png", pixels, cx, cy);
+}
+
+int DisplayDpi() {
+    HDC hdc = GetDC(nullptr);
+    int dpi = hdc ? GetDeviceCaps(hdc, LOGPIXELSX) : 96;
+    if (hdc) ReleaseDC(nullptr, hdc);
+    return dpi;
+}
+
+long Scaled(long v) { return toolkit::DpiScale(DisplayDpi()).Scale(v); }
+
+RECT ScaledRect(const RECT& rc) {
+    toolkit::SkinRect s = toolkit::DpiScale(DisplayDpi()).Rect(toolkit::SkinRect{rc.left, rc.top, rc.right, rc.bottom});
+    return RECT{s.left, s.top, s.right, s.bottom};
+}
+
+std::wstring DpiSuffix() {
+    int dpi = DisplayDpi();
+    return dpi == 96 ? std::wstring() : L"_" + std::to_wstring(dpi) + L"dpi";
 }
 
 }  // namespace qxtest

@@ -80,7 +80,18 @@ bool CaptureWindow(HWND hWnd, std::vector<uint32_t>& pixels, int& cx, int& cy);
 bool CaptureControl(HWND hWnd, const std::wstring& name, std::vector<uint32_t>& pixels);
 // PNG (8-bit RGBA) of the pixels.
 bool WritePng(const std::wstring& path, const std::vector<uint32_t>& argb, int cx, int cy);
-// Screen capture of the window saved as <QX_SCREENS>\<name>.png.
+// Screen capture of the window saved as <QX_SCREENS>\<name>.png, or
+// <name>_<dpi>dpi.png when the display is not at 96 DPI.
 bool SaveScreenshot(HWND hWnd, const std::wstring& name);
+
+// The display's DPI in this run (the suite runs at 96, 120, 144 and 192).
+int DisplayDpi();
+// A 96-DPI length, and a 96-DPI rectangle of a skin table, in this run's
+// pixels: position and size each scaled and rounded half up, as the toolkit
+// does.
+long Scaled(long v);
+RECT ScaledRect(const RECT& rc96);
+// "" at 96 DPI, else "_<dpi>dpi": for files written per scale.
+std::wstring DpiSuffix();
 
 }  // namespace qxtest

@@ -1,7 +1,11 @@
 // The three skins of the plug-in, read from its skin archive resource, each
-// built in a real window: every named control against the skin tables, and
-// a screenshot of the initial state.
+// built in a real window: every named control against the skin tables scaled
+// to the display's DPI (the suite runs at 96, 120, 144 and 192), a change of
+// DPI while the window is open, the 100 % frame against the one committed,
+// and a screenshot of the initial state.
 #include <gtest/gtest.h>
+#include <fstream>
+#include <iterator>
 #include "support/nsis_host_standin.h"
 #include "support/window_driver.h"
 #include "toolkit/toolkit.h"
@@ -121,6 +125,79 @@ std::wstring ShortName(const Skin& s) {
     return f.substr(0, f.find(L'.'));
 }
 
+int ScreenDpi() {
+    HDC hdc = GetDC(nullptr);
+    int dpi = GetDeviceCaps(hdc, LOGPIXELSX);
+    ReleaseDC(nullptr, hdc);
+    return dpi;
+}
+
+// A table row at a scale: position and size each scaled, rounded half up.
+RECT Scaled(const DpiScale& scale, const Row& r) {
+    SkinRect s = scale.Rect(SkinRect{r.left, r.top, r.left + r.cx, r.top + r.cy});
+    return RECT{s.left, s.top, s.right, s.bottom};
+}
+
+void ExpectRowsAt(HWND h, const Skin& skin, const DpiScale& scale) {
+    for (const Row& r : skin.rows) {
+        ControlState st = ReadControl(h, r.name);
+        ASSERT_TRUE(st.found) << r.name;
+        RECT want = Scaled(scale, r);
+        EXPECT_TRUE(EqualRect(&st.pos, &want)) << r.name << " at " << scale.Dpi() << " DPI: " << st.pos.left << ","
+                                               << st.pos.top << " " << st.pos.right - st.pos.left << "x"
+                                               << st.pos.bottom - st.pos.top << ", want " << want.left << ","
+                                               << want.top << " " << want.right - want.left << "x"
+                                               << want.bottom - want.top;
+    }
+}
+
+// The back buffer exactly as it is, premultiplied, one 0xAARRGGBB a pixel.
+std::vector<uint32_t> BackBuffer(CPaintManager& pm) {
+    CCanvas& c = pm.Canvas();
+    return std::vector<uint32_t>(c.Bits(), c.Bits() + c.Width() * c.Height());
+}
+
+// A PNG read back byte for byte (no premultiplying on the way).
+bool ReadPng(const std::wstring& path, std::vector<uint32_t>& argb, int& cx, int& cy) {
+    std::ifstream f(path.c_str(), std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const gp::Api* api = gp::GetApi();
+    gp::CSession session;
+    if (bytes.empty() || !api || !session.Ok()) return false;
+    HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    if (!mem) return false;
+    memcpy(GlobalLock(mem), bytes.data(), bytes.size());
+    GlobalUnlock(mem);
+    IStream* stream = nullptr;
+    if (FAILED(CreateStreamOnHGlobal(mem, TRUE, &stream))) {
+        GlobalFree(mem);
+        return false;
+    }
+    bool ok = false;
+    gp::GpBitmap* bmp = nullptr;
+    if (api->GdipCreateBitmapFromStream(stream, &bmp) == 0 && bmp) {
+        UINT w = 0, h = 0;
+        api->GdipGetImageWidth(reinterpret_cast<gp::GpImage*>(bmp), &w);
+        api->GdipGetImageHeight(reinterpret_cast<gp::GpImage*>(bmp), &h);
+        cx = int(w);
+        cy = int(h);
+        argb.assign(size_t(w) * h, 0);
+        gp::BitmapData data{};
+        data.Width = w;
+        data.Height = h;
+        data.Stride = INT(w * 4);
+        data.PixelFormat = gp::PixelFormat32bppARGB;
+        data.Scan0 = argb.data();
+        gp::Rect all{0, 0, INT(w), INT(h)};
+        ok = api->GdipBitmapLockBits(bmp, &all, gp::ImageLockModeRead | gp::ImageLockModeUserInputBuf,
+                                     gp::PixelFormat32bppARGB, &data) == 0;
+        if (ok) api->GdipBitmapUnlockBits(bmp, &data);
+        api->GdipDisposeImage(reinterpret_cast<gp::GpImage*>(bmp));
+    }
+    stream->Release();
+    return ok;
+}
+
 }  // namespace
 
 TEST_P(RealSkinTest, EveryNamedControlMatchesTheTable) {
@@ -139,10 +216,12 @@ TEST_P(RealSkinTest, EveryNamedControlMatchesTheTable) {
     w.ShowWindow(true, true);
     Pump(100);
     ASSERT_TRUE(w.IsSkinLoaded());
+    const DpiScale scale(ScreenDpi());
+    EXPECT_EQ(w.GetPaintManager().Scale(), scale);
     RECT rc;
     GetWindowRect(h, &rc);
-    EXPECT_EQ(rc.right - rc.left, skin.cx);
-    EXPECT_EQ(rc.bottom - rc.top, skin.cy);
+    EXPECT_EQ(rc.right - rc.left, scale.Scale(skin.cx));
+    EXPECT_EQ(rc.bottom - rc.top, scale.Scale(skin.cy));
     EXPECT_TRUE(GetWindowLongW(h, GWL_EXSTYLE) & WS_EX_LAYERED);
     EXPECT_NE(SendMessageW(h, WM_GETICON, ICON_BIG, 0), 0) << "icon group 104";
 
@@ -150,12 +229,24 @@ TEST_P(RealSkinTest, EveryNamedControlMatchesTheTable) {
         ControlState st = ReadControl(h, r.name);
         ASSERT_TRUE(st.found) << r.name;
         EXPECT_EQ(st.kind, r.kind) << r.name;
-        RECT want{r.left, r.top, r.left + r.cx, r.top + r.cy};
-        EXPECT_TRUE(EqualRect(&st.pos, &want)) << r.name << " at " << st.pos.left << "," << st.pos.top << " "
-                                               << st.pos.right - st.pos.left << "x" << st.pos.bottom - st.pos.top;
         EXPECT_EQ(st.visible, r.visible) << r.name;
         EXPECT_EQ(st.text, r.text) << r.name;
         EXPECT_EQ(st.selected, r.selected) << r.name;
+    }
+    ExpectRowsAt(h, skin, scale);
+    // The controls answer clicks at their scaled places: the centre of each
+    // shown row's scaled rectangle finds that control (or one drawn over it).
+    for (const Row& r : skin.rows) {
+        RECT want = Scaled(scale, r);
+        POINT mid{(want.left + want.right) / 2, (want.top + want.bottom) / 2};
+        CControl* hit = w.GetPaintManager().FindControl(mid);
+        CControl* self = w.FindControl(r.name);
+        if (!self || !self->IsShown()) continue;
+        ASSERT_NE(hit, nullptr) << r.name;
+        bool inside = false;
+        for (CControl* p = hit; p && !inside; p = p->GetParent()) inside = p == self;
+        RECT hr = hit->GetPos();
+        EXPECT_TRUE(inside || PtInRect(&hr, mid)) << r.name << " not hit at " << mid.x << "," << mid.y;
     }
 
     // Every picture the skin names decodes (a missing one would leave a hole).
@@ -187,6 +278,23 @@ TEST_P(RealSkinTest, EveryNamedControlMatchesTheTable) {
         if (((p >> 16) & 0xFF) > a || ((p >> 8) & 0xFF) > a || (p & 0xFF) > a) ++bad;
     }
     EXPECT_EQ(bad, 0);
+    // At 100 % the frame is the one drawn before windows could scale.
+    if (scale.IsIdentity()) {
+        std::wstring golden = EnvPathForWine("QX_SOURCE") + L"\\tests\\toolkit\\golden\\" + ShortName(skin) + L"_96dpi.png";
+        std::vector<uint32_t> want;
+        int gx = 0, gy = 0;
+        std::vector<uint32_t> got = BackBuffer(w.GetPaintManager());
+        if (ReadPng(golden, want, gx, gy)) {
+            EXPECT_EQ(gx, c.Width());
+            EXPECT_EQ(gy, c.Height());
+            size_t differ = 0;
+            for (size_t i = 0; i < std::min(want.size(), got.size()); ++i) differ += want[i] != got[i];
+            EXPECT_EQ(differ, 0u) << "pixels unlike " << std::string(golden.begin(), golden.end());
+        } else {
+            ADD_FAILURE() << "no committed frame; this one is in the screens folder";
+        }
+        WritePng(EnvPathForWine("QX_SCREENS") + L"\\" + ShortName(skin) + L"_96dpi.png", got, c.Width(), c.Height());
+    }
     EXPECT_TRUE(SaveScreenshot(h, L"skin_" + ShortName(skin)));
     // The back buffer too: on screen, Xvfb without a compositor shows the
     // alpha edges over black.
@@ -198,7 +306,7 @@ TEST_P(RealSkinTest, EveryNamedControlMatchesTheTable) {
         p = (a << 24) | (un(16) << 16) | (un(8) << 8) | un(0);
     }
     std::wstring dir = EnvPathForWine("QX_SCREENS");
-    EXPECT_TRUE(WritePng(dir + L"\\skin_" + ShortName(skin) + L"_alpha.png", argb, c.Width(), c.Height()));
+    EXPECT_TRUE(WritePng(dir + L"\\skin_" + ShortName(skin) + L"_alpha" + DpiSuffix() + L".png", argb, c.Width(), c.Height()));
     DestroyWindow(h);
     DestroyWindow(backdrop);
 }
@@ -222,11 +330,69 @@ TEST_F(RealSkinTest, InstallerPathFieldSitsInItsFrame) {
     GetWindowRect(host, &rcHost);
     POINT pt{edit.pos.left, edit.pos.top};
     ClientToScreen(h, &pt);
+    const DpiScale scale(ScreenDpi());
     EXPECT_EQ(rcHost.left, pt.x);
     EXPECT_EQ(rcHost.top, pt.y);
-    EXPECT_EQ(rcHost.right - rcHost.left, 332);
-    EXPECT_EQ(rcHost.bottom - rcHost.top, 26);
+    EXPECT_EQ(rcHost.right - rcHost.left, scale.Scale(332));
+    EXPECT_EQ(rcHost.bottom - rcHost.top, scale.Scale(26));
+    // The field's font is the skin's at the scale.
+    HFONT font = reinterpret_cast<HFONT>(SendMessageW(edit.native, WM_GETFONT, 0, 0));
+    LOGFONTW lf{};
+    ASSERT_TRUE(font && GetObjectW(font, sizeof lf, &lf));
+    EXPECT_EQ(lf.lfHeight, -scale.Scale(12));
     EXPECT_TRUE(SaveScreenshot(h, L"skin_InputSettingInst_custom"));
+    DestroyWindow(h);
+}
+
+// Wine keeps one DPI for every monitor and never moves a window between
+// scales, so the change is the message the system would send: the new DPI
+// and its suggested rectangle.
+TEST_F(RealSkinTest, DpiChangeTakesTheSuggestedRectangleAndRescales) {
+    ASSERT_NE(s_hPlugin, nullptr);
+    const Skin& skin = InstallerSkin();
+    CSkinWindow w(skin.cls, skin.file);
+    HWND h = w.Create(nullptr, L"skin", UI_WNDSTYLE_DIALOG, 0);
+    ASSERT_NE(h, nullptr);
+    w.ShowWindow(true, true);
+    for (const wchar_t* name : {L"lbInstPath", L"comSelectPath", L"edtSetInstallPath", L"lbInstallNote", L"btnLicense"})
+        w.FindControl(name)->SetVisible(true);
+    w.FindControl(L"ckSetDefaultInput")->SetVisible(false);
+    w.FindControl(L"edtSetInstallPath")->SetText(L"C:\\Program Files (x86)\\VelkIme\\VelkImeWubi");
+    Pump(100);
+    const int from = ScreenDpi();
+    for (int dpi : {from == 192 ? 120 : 192, 144, from}) {
+        SCOPED_TRACE(dpi);
+        const DpiScale next(dpi);
+        // A per-monitor v2 window is asked for its size first.
+        SIZE asked{0, 0};
+        EXPECT_TRUE(SendMessageW(h, 0x02E4 /* WM_GETDPISCALEDSIZE */, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&asked)));
+        EXPECT_EQ(asked.cx, next.Scale(skin.cx));
+        EXPECT_EQ(asked.cy, next.Scale(skin.cy));
+        RECT suggested{40, 30, 40 + asked.cx, 30 + asked.cy};
+        SendMessageW(h, WM_DPICHANGED_MSG, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+        Pump(100);
+        RECT rc;
+        GetWindowRect(h, &rc);
+        EXPECT_TRUE(EqualRect(&rc, &suggested));
+        EXPECT_EQ(w.GetPaintManager().Scale(), next);
+        EXPECT_EQ(w.GetPaintManager().Canvas().Width(), asked.cx);
+        ExpectRowsAt(h, skin, next);
+        // The field's popup follows with the font at the new scale.
+        ControlState edit = ReadControl(h, L"edtSetInstallPath");
+        RECT host;
+        GetWindowRect(GetAncestor(edit.native, GA_ROOT), &host);
+        POINT pt{edit.pos.left, edit.pos.top};
+        ClientToScreen(h, &pt);
+        EXPECT_EQ(host.left, pt.x);
+        EXPECT_EQ(host.top, pt.y);
+        EXPECT_EQ(host.right - host.left, next.Scale(332));
+        HFONT font = reinterpret_cast<HFONT>(SendMessageW(edit.native, WM_GETFONT, 0, 0));
+        LOGFONTW lf{};
+        ASSERT_TRUE(font && GetObjectW(font, sizeof lf, &lf));
+        EXPECT_EQ(lf.lfHeight, -next.Scale(12));
+        EXPECT_EQ(edit.text, L"C:\\Program Files (x86)\\VelkIme\\VelkImeWubi");
+        EXPECT_TRUE(SaveScreenshot(h, L"skin_dpi_changed_to_" + std::to_wstring(dpi)));
+    }
     DestroyWindow(h);
 }
 

@@ -255,9 +255,14 @@ BrowserSeen TriggerAndWatch(const CTestInstallWindow& wnd, const std::function<v
 
 TEST_F(InstallPathWindowTest, DropDownOpensTheBrowserOnlyOnTheButton)
 {
-    const RECT rc = m_wnd.Combo()->GetPos();
+    // The cases are 96-DPI points, as the hit area is; each is clicked where
+    // it lies at this run's scale.
+    const RECT rc = m_wnd.Combo()->GetLayoutPos();
+    const RECT device = m_wnd.Combo()->GetPos();
     ASSERT_EQ(rc.right - rc.left, 366);
     ASSERT_EQ(rc.bottom - rc.top, 34);
+    ASSERT_EQ(device.right - device.left, Scaled(366));
+    ASSERT_EQ(device.bottom - device.top, Scaled(34));
     const long midY = (rc.top + rc.bottom) / 2;
     struct Case { const char* pszWhere; POINT pt; bool bOpens; };
     const Case cases[] = {
@@ -274,7 +279,8 @@ TEST_F(InstallPathWindowTest, DropDownOpensTheBrowserOnlyOnTheButton)
     int nDropDowns = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszWhere);
-        BrowserSeen seen = TriggerAndWatch(m_wnd, [&] { ClickAt(m_wnd.GetHWND(), c.pt); });
+        BrowserSeen seen =
+            TriggerAndWatch(m_wnd, [&] { ClickAt(m_wnd.GetHWND(), POINT{Scaled(c.pt.x), Scaled(c.pt.y)}); });
         // Every click here lands on the box itself.
         EXPECT_EQ(m_wnd.DropDowns(), ++nDropDowns);
         EXPECT_EQ(seen.bOpened, c.bOpens);
@@ -306,9 +312,9 @@ TEST_F(InstallPathWindowTest, NoBrowserForAnotherSenderOrWithoutAWindow)
 TEST_F(InstallPathWindowTest, ChosenFolderBecomesTheFieldText)
 {
     // The browser starts on its root, the desktop; OK takes that folder.
-    const RECT rc = m_wnd.Combo()->GetPos();
+    const RECT rc = m_wnd.Combo()->GetLayoutPos();
     BrowserSeen seen = TriggerAndWatch(
-        m_wnd, [&] { ClickAt(m_wnd.GetHWND(), POINT{rc.right - 15, (rc.top + rc.bottom) / 2}); }, IDOK,
+        m_wnd, [&] { ClickAt(m_wnd.GetHWND(), POINT{Scaled(rc.right - 15), Scaled((rc.top + rc.bottom) / 2)}); }, IDOK,
         L"install_path_browser_" + Arch());
     ASSERT_TRUE(seen.bOpened);
     EXPECT_TRUE(seen.bShot);

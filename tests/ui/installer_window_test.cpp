@@ -54,6 +54,121 @@ struct ScriptLog {
     std::atomic<bool> bRan{false};
 };
 
+// Rows of the installer's skin (96-DPI left, top, width, height) per page.
+struct LayoutRow { const wchar_t* name; RECT rc96; };
+RECT Box(long l, long t, long cx, long cy) { return RECT{l, t, l + cx, t + cy}; }
+const LayoutRow START_ROWS[] = {
+    {L"lbBk", Box(196, 40, 115, 115)},           {L"lbImage", Box(96, 166, 326, 58)},
+    {L"btnInstallNow", Box(185, 243, 150, 42)},  {L"btnCustomShow", Box(400, 260, 40, 21)},
+    {L"btnCustom", Box(440, 260, 21, 21)},       {L"ckSetDefaultInput", Box(116, 320, 120, 15)},
+    {L"btnMinPageStart", Box(469, 4, 23, 23)},   {L"btnClosePageStart", Box(492, 4, 23, 23)},
+};
+const LayoutRow CUSTOM_ROWS[] = {
+    {L"lbInstPath", Box(44, 319, 70, 14)},        {L"comSelectPath", Box(114, 310, 366, 34)},
+    {L"edtSetInstallPath", Box(119, 314, 332, 26)}, {L"lbInstallNote", Box(119, 355, 200, 14)},
+    {L"btnLicense", Box(250, 355, 150, 14)},
+};
+const LayoutRow INSTALLING_ROWS[] = {
+    {L"prgInstall", Box(35, 336, 440, 8)}, {L"lbProgInstallStep", Box(460, 316, 40, 14)},
+    {L"btnMinPageOn", Box(469, 4, 23, 23)}, {L"btnClosePageOn", Box(492, 4, 23, 23)},
+};
+const LayoutRow FINISH_ROWS[] = {
+    {L"lbFinishBk", Box(85, 178, 348, 33)}, {L"btnInstallFinish", Box(211, 322, 100, 34)},
+};
+
+template <size_t N>
+void ExpectRows(HWND h, const LayoutRow (&rows)[N])
+{
+    for (const LayoutRow& r : rows) {
+        ControlState st = ReadControl(h, r.name);
+        RECT want = ScaledRect(r.rc96);
+        EXPECT_TRUE(st.shown) << std::string(r.name, r.name + wcslen(r.name));
+        EXPECT_TRUE(EqualRect(&st.pos, &want))
+            << std::string(r.name, r.name + wcslen(r.name)) << " at " << st.pos.left << "," << st.pos.top << " "
+            << st.pos.right - st.pos.left << "x" << st.pos.bottom - st.pos.top;
+    }
+}
+
+// A click where a row lies at this scale, worked out from the skin table and
+// not from the control.
+void ClickRow(HWND h, const LayoutRow& r)
+{
+    RECT rc = ScaledRect(r.rc96);
+    ClickAt(h, POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2});
+}
+
+uint32_t ScreenPixel(HWND h, POINT client)
+{
+    ClientToScreen(h, &client);
+    std::vector<uint32_t> px;
+    return CaptureScreen(RECT{client.x, client.y, client.x + 1, client.y + 1}, px) && !px.empty() ? px[0] : 0;
+}
+
+// Every page at the display's scale: the window and each control where the
+// skin table puts it times the scale, clicks at the scaled places, the path
+// field's popup over its control with the font at the scale, and the bar's
+// picture cut at its scaled width.
+TEST_F(InstallerWindowTest, PagesHaveTheSkinLayoutAtTheDisplayScale)
+{
+    CSignal at50, goFinish;
+    RegisterSetup(host, [&] {
+        CallExport(host, SetProgress, {L"50"});
+        at50.Set();
+        goFinish.Wait();
+        host.Call(InstallFinish);
+    });
+    bool bShown = RunInstaller(host, L"", [&](HWND h) {
+        ASSERT_TRUE(h);
+        ASSERT_TRUE(WaitFor([&] { return OnStartPage(h); }));
+        RECT rc;
+        GetWindowRect(h, &rc);
+        EXPECT_EQ(rc.right - rc.left, Scaled(520));
+        EXPECT_EQ(rc.bottom - rc.top, Scaled(391));
+        ExpectRows(h, START_ROWS);
+        Snap(h, L"installer_scaled_start");
+
+        ClickRow(h, START_ROWS[3]);  // btnCustomShow
+        ASSERT_TRUE(WaitShown(h, L"edtSetInstallPath"));
+        ExpectRows(h, CUSTOM_ROWS);
+        ControlState edit = ReadControl(h, L"edtSetInstallPath");
+        ASSERT_NE(edit.native, nullptr);
+        RECT host96 = ScaledRect(CUSTOM_ROWS[2].rc96), popup;
+        GetWindowRect(GetAncestor(edit.native, GA_ROOT), &popup);
+        POINT tl{host96.left, host96.top};
+        ClientToScreen(h, &tl);
+        EXPECT_EQ(popup.left, tl.x);
+        EXPECT_EQ(popup.top, tl.y);
+        EXPECT_EQ(popup.right - popup.left, host96.right - host96.left);
+        EXPECT_EQ(popup.bottom - popup.top, host96.bottom - host96.top);
+        LOGFONTW lf{};
+        HFONT font = reinterpret_cast<HFONT>(SendMessageW(edit.native, WM_GETFONT, 0, 0));
+        ASSERT_TRUE(font && GetObjectW(font, sizeof lf, &lf));
+        EXPECT_EQ(lf.lfHeight, -Scaled(12));
+        Snap(h, L"installer_scaled_custom");
+
+        ClickRow(h, START_ROWS[2]);  // btnInstallNow
+        ASSERT_TRUE(at50.Wait());
+        ASSERT_TRUE(WaitState(h, L"prgInstall", [](const ControlState& st) { return st.value == 50; }));
+        ExpectRows(h, INSTALLING_ROWS);
+        Snap(h, L"installer_scaled_installing_50");
+        // 221 of the picture's 443 columns at 50 %, drawn at the scale: blue
+        // up to the cut, the pale track after it.
+        RECT bar = ScaledRect(INSTALLING_ROWS[0].rc96);
+        long cut = bar.left + Scaled(221), mid = (bar.top + bar.bottom) / 2;
+        uint32_t done = ScreenPixel(h, POINT{cut - 3, mid}), track = ScreenPixel(h, POINT{cut + 3, mid});
+        EXPECT_LT((done >> 16) & 0xFF, 120u) << std::hex << done;
+        EXPECT_GT((track >> 16) & 0xFF, 200u) << std::hex << track;
+        goFinish.Set();
+
+        ASSERT_TRUE(WaitFor([&] { return OnFinishPage(h); }));
+        ExpectRows(h, FINISH_ROWS);
+        Snap(h, L"installer_scaled_finish");
+        ClickRow(h, FINISH_ROWS[1]);  // btnInstallFinish
+        EXPECT_TRUE(WaitGone(INSTALLER_CLASS));
+    });
+    EXPECT_TRUE(bShown);
+}
+
 TEST_F(InstallerWindowTest, QuickInstallRunsTheScriptAndWalksThroughItsPages)
 {
     ScriptLog log;

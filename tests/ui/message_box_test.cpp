@@ -218,8 +218,8 @@ TEST_F(MessageBoxTest, OwnedByAndCentredOverTheCaller)
         Outcome o = caller.Run(iMode, [](HWND h) { PressKey(h, VK_ESCAPE); });
         ASSERT_TRUE(o.bBoxFound);
         EXPECT_TRUE(o.bOwnedByCaller);
-        EXPECT_EQ(o.rcBox.right - o.rcBox.left, 353);
-        EXPECT_EQ(o.rcBox.bottom - o.rcBox.top, 180);
+        EXPECT_EQ(o.rcBox.right - o.rcBox.left, Scaled(353));
+        EXPECT_EQ(o.rcBox.bottom - o.rcBox.top, Scaled(180));
         // Centres agree to the pixel the halving loses.
         long dx = (o.rcBox.left + o.rcBox.right) - (o.rcOwner.left + o.rcOwner.right);
         long dy = (o.rcBox.top + o.rcBox.bottom) - (o.rcOwner.top + o.rcOwner.bottom);
@@ -269,8 +269,9 @@ TEST_F(MessageBoxTest, ModesShowTheirButtonsTextAndPlacement)
         EXPECT_EQ(onlyOk.shown, c.bOnlyOk);
         EXPECT_TRUE(close.shown);
         EXPECT_EQ(info.text, c.pszText);
-        EXPECT_TRUE(SameRect(info.pos, c.rcInfo));
-        EXPECT_TRUE(SameRect(logo.pos, c.rcLogo));
+        // The rectangles the window gives are 96-DPI ones: scaled like the skin's.
+        EXPECT_TRUE(SameRect(info.pos, ScaledRect(c.rcInfo)));
+        EXPECT_TRUE(SameRect(logo.pos, ScaledRect(c.rcLogo)));
         EXPECT_EQ(std::wstring(title), L"");
         EXPECT_EQ(static_cast<DWORD>(style) & toolkit::UI_WNDSTYLE_DIALOG, toolkit::UI_WNDSTYLE_DIALOG);
         EXPECT_TRUE(bShot);

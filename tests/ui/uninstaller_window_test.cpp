@@ -256,8 +256,8 @@ void ExpectPage(HWND h, int iState)
                                                             : L"卸载完成，期待与你再次相见！");
         EXPECT_EQ(image.bkImage, iState == UNINST_STATE_RUNNING ? L"lb_sad.png" : L"lb_finish.png");
         EXPECT_EQ(text.font, 2);
-        EXPECT_EQ(text.pos.left, 49);
-        EXPECT_EQ(text.pos.top, 192);
+        EXPECT_EQ(text.pos.left, Scaled(49));
+        EXPECT_EQ(text.pos.top, Scaled(192));
     }
 }
 
@@ -274,8 +274,8 @@ TEST_F(UninstallerTest, OpensOnTheStartPage)
         EXPECT_EQ(GetWindow(h, GW_OWNER), nullptr);
         RECT rc;
         GetWindowRect(h, &rc);
-        EXPECT_EQ(rc.right - rc.left, 498);
-        EXPECT_EQ(rc.bottom - rc.top, 342);
+        EXPECT_EQ(rc.right - rc.left, Scaled(498));
+        EXPECT_EQ(rc.bottom - rc.top, Scaled(342));
         EXPECT_TRUE(ReadControl(h, L"ckDeletePersonalConfig").selected);
         EXPECT_EQ(ReadControl(h, L"reasonEdit").text, PLACEHOLDER);
         for (const wchar_t* r : REASONS) EXPECT_FALSE(ReadControl(h, r).selected);

@@ -78,7 +78,7 @@ void CControl::SetEnabled(bool bEnabled) {
 }
 
 void CControl::SetPos(const RECT& rc) {
-    RECT rcParent = m_pParent ? m_pParent->GetPos() : RECT{0, 0, 0, 0};
+    RECT rcParent = m_pParent ? m_pParent->GetLayoutPos() : RECT{0, 0, 0, 0};
     m_bFloat = true;
     m_rcFloat = SkinRect{rc.left - rcParent.left, rc.top - rcParent.top, 0, 0};
     m_cxFixed = std::max<long>(0, rc.right - rc.left);
@@ -155,10 +155,23 @@ void CControl::SetManager(CPaintManager* pManager, CContainer* pParent) {
 }
 
 void CControl::Layout(const RECT& rc) {
-    if (SameRect(rc, m_rcItem)) return;
+    RECT device = rc;
+    if (m_pManager) {
+        SkinRect r = m_pManager->Scale().Rect(SkinRect{rc.left, rc.top, rc.right, rc.bottom});
+        device = RECT{r.left, r.top, r.right, r.bottom};
+    }
+    m_rcLayout = rc;
+    if (SameRect(device, m_rcItem)) return;
     Invalidate();
-    m_rcItem = rc;
+    m_rcItem = device;
     Invalidate();
+}
+
+long CControl::Scaled(long v) const { return m_pManager ? m_pManager->Scale().Scale(v) : v; }
+
+RECT CControl::Deflated(const SkinRect& padding) const {
+    return RECT{m_rcItem.left + Scaled(padding.left), m_rcItem.top + Scaled(padding.top),
+                m_rcItem.right - Scaled(padding.right), m_rcItem.bottom - Scaled(padding.bottom)};
 }
 
 void CControl::Paint(CCanvas& canvas, const RECT& rcDirty) {
@@ -177,17 +190,13 @@ void CControl::PaintBackground(CCanvas& canvas) {
 
 void CControl::PaintText(CCanvas& canvas) {
     if (m_strText.empty()) return;
-    RECT rc = m_rcItem;
-    rc.left += m_rcTextPadding.left;
-    rc.top += m_rcTextPadding.top;
-    rc.right -= m_rcTextPadding.right;
-    rc.bottom -= m_rcTextPadding.bottom;
+    RECT rc = Deflated(m_rcTextPadding);
     uint32_t color = m_dwTextColor;
     if (!m_bEnabled) color = m_dwDisabledTextColor ? m_dwDisabledTextColor : ((color & 0x00FFFFFF) | ((color >> 25) << 24));
     // Text may reach a little above and below a tight control (a 12 px font
     // in a 14 px label), so it is clipped to the control's width only.
     RECT rcClip = m_rcItem;
-    InflateRect(&rcClip, 0, 4);
+    InflateRect(&rcClip, 0, Scaled(4));
     canvas.PushClip(rcClip);
     canvas.DrawString(m_strText, rc, m_iFont, color, m_align, m_bShowHtml);
     canvas.PopClip();
@@ -217,7 +226,7 @@ void CControl::SetPushed(bool bPushed) {
 void CControl::Invalidate() {
     if (m_pManager && !IsRectEmpty(&m_rcItem)) {
         RECT rc = m_rcItem;
-        InflateRect(&rc, 0, 4);  // the text overhang, see PaintText
+        InflateRect(&rc, 0, Scaled(4));  // the text overhang, see PaintText
         m_pManager->Invalidate(rc);
     }
 }
@@ -334,12 +343,13 @@ void CProgress::PaintStatusImage(CCanvas& canvas) {
     if (!ParseImageDescriptor(m_strFore, image) || image.file.empty()) return;
     if (!image.hasDest) {
         // Without a target of its own the picture fills the done part.
+        // In the 96-DPI layout, as a dest from the skin would be.
         long range = static_cast<long>(m_nMax) - m_nMin;
         long done = range > 0 ? std::clamp<long>(static_cast<long>(m_nValue) - m_nMin, 0, range) : 0;
-        long cx = range > 0 ? (m_rcItem.right - m_rcItem.left) * done / range : 0;
+        long cx = range > 0 ? (m_rcLayout.right - m_rcLayout.left) * done / range : 0;
         if (cx <= 0) return;
         image.hasDest = true;
-        image.dest = SkinRect{0, 0, cx, m_rcItem.bottom - m_rcItem.top};
+        image.dest = SkinRect{0, 0, cx, m_rcLayout.bottom - m_rcLayout.top};
     }
     canvas.DrawImage(image, m_rcItem, !m_bEnabled);
 }
@@ -410,6 +420,12 @@ void CTextField::OnWindowMoved() { SyncHost(); }
 HWND CTextField::GetNativeHandle() const { return m_pHost ? m_pHost->GetEdit() : nullptr; }
 HWND CTextField::GetHostWindow() const { return m_pHost ? m_pHost->GetHost() : nullptr; }
 
+void CTextField::Reconfigure() {
+    if (!m_pHost) return;
+    m_pHost->Configure(*this);
+    SyncHost();
+}
+
 void CTextField::TakeFocus() {
     if (m_pHost && IsShown() && m_bEnabled) m_pHost->Focus();
 }
@@ -424,11 +440,7 @@ void CTextField::Paint(CCanvas& canvas, const RECT& rcDirty) {
 
 void CTextField::SyncHost() {
     if (!m_pHost || !m_pManager) return;
-    RECT rc = m_rcItem;
-    rc.left += m_rcTextPadding.left;
-    rc.top += m_rcTextPadding.top;
-    rc.right -= m_rcTextPadding.right;
-    rc.bottom -= m_rcTextPadding.bottom;
+    RECT rc = Deflated(m_rcTextPadding);
     m_pHost->Place(rc, IsShown() && !IsRectEmpty(&rc));
 }
 
@@ -457,7 +469,7 @@ void CContainer::SetManager(CPaintManager* pManager, CContainer* pParent) {
 }
 
 RECT CContainer::InsetRect() const {
-    RECT rc = m_rcItem;
+    RECT rc = m_rcLayout;
     rc.left += m_rcInset.left;
     rc.top += m_rcInset.top;
     rc.right -= m_rcInset.right;
@@ -467,7 +479,7 @@ RECT CContainer::InsetRect() const {
     return rc;
 }
 
-void CContainer::LayoutFloat(CControl* pChild) { pChild->Layout(pChild->FloatRect(m_rcItem)); }
+void CContainer::LayoutFloat(CControl* pChild) { pChild->Layout(pChild->FloatRect(m_rcLayout)); }
 
 void CContainer::Layout(const RECT& rc) {
     CControl::Layout(rc);

@@ -41,9 +41,13 @@ public:
     bool IsEnabled() const { return m_bEnabled; }
     virtual void SetEnabled(bool bEnabled = true);
 
-    // Rectangle in window client coordinates, after layout.
+    // Rectangle in window client coordinates (device pixels), after layout:
+    // what hit tests, drawing and the native fields use.
     RECT GetPos() const { return m_rcItem; }
-    // Places the control at a rectangle in window client coordinates.
+    // The same rectangle in the skin's 96-DPI layout.
+    RECT GetLayoutPos() const { return m_rcLayout; }
+    // Places the control at a rectangle of the 96-DPI layout (window client
+    // coordinates at 100 %), as a skin's pos would.
     void SetPos(const RECT& rc);
     bool IsFloat() const { return m_bFloat; }
     long GetFixedWidth() const { return m_cxFixed; }
@@ -73,7 +77,8 @@ public:
     CContainer* GetParent() const { return m_pParent; }
     CPaintManager* GetManager() const { return m_pManager; }
 
-    // Used by the paint manager and the layouts.
+    // Used by the paint manager and the layouts. rc is in the 96-DPI layout;
+    // the control takes its device rectangle from the manager's scale.
     virtual void SetManager(CPaintManager* pManager, CContainer* pParent);
     virtual void Layout(const RECT& rc);
     virtual void Paint(CCanvas& canvas, const RECT& rcDirty);
@@ -95,6 +100,10 @@ protected:
     virtual void PaintStatusImage(CCanvas& canvas) {}
     virtual void PaintText(CCanvas& canvas);
     void NeedParentLayout();
+    // A 96-DPI length in device pixels at the window's scale.
+    long Scaled(long v) const;
+    // The device rectangle less a 96-DPI padding.
+    RECT Deflated(const SkinRect& padding) const;
 
     CPaintManager* m_pManager = nullptr;
     CContainer* m_pParent = nullptr;
@@ -108,7 +117,8 @@ protected:
     bool m_bShowHtml = false;
     SkinRect m_rcFloat;          // pos: left, top relative to the parent
     long m_cxFixed = 0, m_cyFixed = 0;
-    RECT m_rcItem{};
+    RECT m_rcItem{};             // device pixels
+    RECT m_rcLayout{};           // the same in the 96-DPI layout
     SkinRect m_rcPadding;        // outer margins in a layout
     SkinRect m_rcTextPadding;
     std::wstring m_strBkImage;
@@ -213,6 +223,8 @@ public:
     HWND GetNativeHandle() const;
     HWND GetHostWindow() const;
     void TakeFocus();
+    // Font and margins again, at the window's new scale.
+    void Reconfigure();
     bool IsMultiLine() const { return m_bMultiLine; }
     bool IsReadOnly() const { return m_bReadOnly; }
     bool IsPassword() const { return m_bPassword; }
@@ -259,7 +271,7 @@ public:
     void CollectControls(std::vector<CControl*>& out) override;
 
 protected:
-    RECT InsetRect() const;
+    RECT InsetRect() const;  // 96-DPI layout
     void LayoutFloat(CControl* pChild);
     std::vector<CControl*> m_items;
     SkinRect m_rcInset;

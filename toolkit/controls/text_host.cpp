@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <mutex>
 #include "controls.h"
+#include "toolkit/core/dpi_awareness.h"
 #include "toolkit/core/paint_manager.h"
 #include "toolkit/core/system_library.h"
 
@@ -101,6 +102,7 @@ bool CTextHost::Create(HWND hOwner, const CTextField& field) {
 void CTextHost::Configure(const CTextField& field) {
     if (!m_hEdit) return;
     CPaintManager* pm = field.GetManager();
+    if (pm) m_scale = pm->Scale();
     const FontInfo* font = pm ? pm->GetFont(field.GetFont()) : nullptr;
     m_hFont = font ? font->hFont : nullptr;
     if (m_hFont) SendMessageW(m_hEdit, WM_SETFONT, reinterpret_cast<WPARAM>(m_hFont), TRUE);
@@ -124,12 +126,13 @@ void CTextHost::Configure(const CTextField& field) {
 void CTextHost::LayoutEdit() {
     if (!m_hEdit) return;
     int cx = m_rcClient.right - m_rcClient.left, cy = m_rcClient.bottom - m_rcClient.top;
+    int margin = static_cast<int>(m_scale.Scale(4));
     if (m_bMultiLine) {
-        MoveWindow(m_hEdit, 4, 4, std::max(0, cx - 8), std::max(0, cy - 8), TRUE);
+        MoveWindow(m_hEdit, margin, margin, std::max(0, cx - 2 * margin), std::max(0, cy - 2 * margin), TRUE);
         return;
     }
     // A single line is centred vertically in the field.
-    int lineHeight = 16;
+    int lineHeight = static_cast<int>(m_scale.Scale(16));
     if (HDC hdc = GetDC(m_hEdit)) {
         HGDIOBJ old = m_hFont ? SelectObject(hdc, m_hFont) : nullptr;
         TEXTMETRICW tm{};
@@ -138,11 +141,14 @@ void CTextHost::LayoutEdit() {
         ReleaseDC(m_hEdit, hdc);
     }
     int h = std::min(cy, lineHeight);
-    MoveWindow(m_hEdit, 4, (cy - h) / 2, std::max(0, cx - 8), h, TRUE);
+    MoveWindow(m_hEdit, margin, (cy - h) / 2, std::max(0, cx - 2 * margin), h, TRUE);
 }
 
 void CTextHost::Place(const RECT& rc, bool bShow) {
     if (!m_hHost) return;
+    // The owner's pixels, also when a window's code outside its messages
+    // shows or moves a field.
+    CDpiAwarenessScope aware;
     bool ownerShown = IsWindowVisible(m_hOwner) && !IsIconic(m_hOwner);
     bShow = bShow && ownerShown;
     POINT pt{rc.left, rc.top};

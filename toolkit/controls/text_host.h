@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <string>
 #include "base/handle.h"
+#include "toolkit/scale/dpi_scale.h"
 
 namespace toolkit {
 
@@ -22,7 +23,7 @@ public:
     CTextHost& operator=(const CTextHost&) = delete;
 
     bool Create(HWND hOwner, const CTextField& field);
-    // Colours, font and limits from the field's attributes.
+    // Colours, font, limits and the window's scale from the field.
     void Configure(const CTextField& field);
     // rc in the owner's client coordinates.
     void Place(const RECT& rc, bool bShow);
@@ -46,6 +47,7 @@ private:
     COLORREF m_crText = RGB(0, 0, 0);
     COLORREF m_crBack = RGB(255, 255, 255);
     HFONT m_hFont = nullptr;  // owned by the paint manager
+    DpiScale m_scale;
     RECT m_rcClient{};
     bool m_bShown = false;
 };

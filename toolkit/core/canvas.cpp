@@ -129,12 +129,18 @@ void CCanvas::DrawImage(const ImageDescriptor& image, const RECT& rcControl, boo
     if (!m_pGraphics || !m_pManager || image.file.empty()) return;
     ImageInfo info = m_pManager->GetImage(image.file);
     if (!info.pBitmap) return;
+    // source, dest and corner are 96-DPI numbers; the picture and the
+    // control are already at the window's scale.
+    const DpiScale& scale = m_pManager->Scale();
     RECT src{0, 0, info.cx, info.cy};
-    if (image.hasSource) src = Intersect(RECT{image.source.left, image.source.top, image.source.right, image.source.bottom}, src);
+    if (image.hasSource) {
+        SkinRect s = scale.Rect(image.source);
+        src = Intersect(RECT{s.left, s.top, s.right, s.bottom}, src);
+    }
     RECT dst = rcControl;
     if (image.hasDest) {
-        dst = RECT{rcControl.left + image.dest.left, rcControl.top + image.dest.top,
-                   rcControl.left + image.dest.right, rcControl.top + image.dest.bottom};
+        SkinRect d = scale.Rect(image.dest);
+        dst = RECT{rcControl.left + d.left, rcControl.top + d.top, rcControl.left + d.right, rcControl.top + d.bottom};
     }
     if (IsRectEmpty(&src) || IsRectEmpty(&dst)) return;
     const gp::Api* api = gp::GetApi();
@@ -153,7 +159,7 @@ void CCanvas::DrawImage(const ImageDescriptor& image, const RECT& rcControl, boo
     };
     long sw = src.right - src.left, sh = src.bottom - src.top;
     long dw = dst.right - dst.left, dh = dst.bottom - dst.top;
-    SkinRect c = image.corner;
+    SkinRect c = scale.Edges(image.corner);
     if (c.left == 0 && c.top == 0 && c.right == 0 && c.bottom == 0) {
         part(dst.left, dst.top, dw, dh, src.left, src.top, sw, sh);
         return;
@@ -243,8 +249,9 @@ void CCanvas::DrawString(const std::wstring& text, const RECT& rc, int iFont, ui
                 // Drawn by us: not every GDI+ takes the underline from the
                 // font's description.
                 gp::GpPen* pen = nullptr;
-                if (api->GdipCreatePen1(argb, 1.0f, gp::UnitPixel, &pen) == 0 && pen) {
-                    int y = (rc.top + rc.bottom + font->size) / 2 + 1;
+                float width = static_cast<float>(m_pManager->Scale().Scale(1));
+                if (api->GdipCreatePen1(argb, width, gp::UnitPixel, &pen) == 0 && pen) {
+                    int y = (rc.top + rc.bottom + font->size) / 2 + static_cast<int>(m_pManager->Scale().Scale(1));
                     api->GdipDrawLineI(m_pGraphics, pen, static_cast<INT>(x), y, static_cast<INT>(x + widths[i]), y);
                     api->GdipDeletePen(pen);
                 }

@@ -2,8 +2,10 @@
 #include <windowsx.h>
 #include <algorithm>
 #include "accessible.h"
+#include "dpi_awareness.h"
 #include "focus_order.h"
 #include "toolkit/controls/text_host.h"
+#include "toolkit/scale/resample.h"
 #include "toolkit/trace/startup_trace.h"
 
 namespace toolkit {
@@ -18,6 +20,11 @@ UINT UpdateMessage() {
 }
 constexpr int MAX_SKIN_CONTROLS = 4096;
 constexpr int MAX_IMAGE_SIDE = 8192;
+// The picture sets a skin may have: its own pictures and the "@2x" ones.
+const std::vector<int> PICTURE_SETS = {1, 2};
+// Sent before WM_DPICHANGED to per-monitor v2 windows: the size wanted at the
+// new DPI, so that the suggested rectangle is exactly the skin's size scaled.
+constexpr UINT WM_GETDPISCALEDSIZE_MSG = 0x02E4;
 
 thread_local std::vector<CPaintManager*> t_managers;
 thread_local const MSG* t_pFiltered = nullptr;
@@ -61,18 +68,69 @@ CPaintManager::~CPaintManager() {
     m_pFocus = m_pHot = m_pPushed = nullptr;
     m_pRoot.reset();
     m_canvas.Destroy();
-    if (const gp::Api* api = gp::GetApi()) {
-        for (auto& [name, info] : m_images)
-            if (info.pBitmap) api->GdipDisposeImage(reinterpret_cast<gp::GpImage*>(info.pBitmap));
-        for (auto& [index, font] : m_fonts) {
-            if (font.pFont) api->GdipDeleteFont(font.pFont);
-            if (font.pBold) api->GdipDeleteFont(font.pBold);
-        }
-    }
-    for (auto& [index, font] : m_fonts)
-        if (font.hFont) DeleteObject(font.hFont);
+    DropImages();
+    DeleteFonts(m_fonts);
     auto it = std::find(t_managers.begin(), t_managers.end(), this);
     if (it != t_managers.end()) t_managers.erase(it);
+}
+
+void CPaintManager::DropImages() {
+    if (const gp::Api* api = gp::GetApi())
+        for (auto& [name, info] : m_images)
+            if (info.pBitmap) api->GdipDisposeImage(reinterpret_cast<gp::GpImage*>(info.pBitmap));
+    m_images.clear();
+    m_imagePixels.clear();
+}
+
+void CPaintManager::DeleteFonts(std::map<int, FontInfo>& fonts) {
+    const gp::Api* api = gp::GetApi();
+    for (auto& [index, font] : fonts) {
+        if (api && font.pFont) api->GdipDeleteFont(font.pFont);
+        if (api && font.pBold) api->GdipDeleteFont(font.pBold);
+        if (font.hFont) DeleteObject(font.hFont);
+    }
+    fonts.clear();
+}
+
+SIZE CPaintManager::GetScaledInitSize() const {
+    return SIZE{m_scale.Scale(m_szInit.cx), m_scale.Scale(m_szInit.cy)};
+}
+
+POINT CPaintManager::ToLayout(POINT device) const {
+    return POINT{m_scale.Unscale(device.x), m_scale.Unscale(device.y)};
+}
+
+void CPaintManager::SetDpi(int dpi) {
+    DpiScale scale(dpi);
+    if (scale == m_scale) return;
+    m_scale = scale;
+    DropImages();
+    // The text fields hold fonts of the old scale: they take new ones
+    // before the old ones go.
+    std::map<int, FontInfo> oldFonts;
+    oldFonts.swap(m_fonts);
+    if (m_pRoot) {
+        std::vector<CControl*> all;
+        m_pRoot->CollectControls(all);
+        for (CControl* p : all)
+            if (auto* f = dynamic_cast<CTextField*>(p)) f->Reconfigure();
+    }
+    DeleteFonts(oldFonts);
+    if (m_hWnd) {
+        m_rcDirty = ClientRectOf(m_hWnd);
+        NeedLayout();
+    }
+}
+
+bool CPaintManager::OnDpiChanged(WPARAM wParam, LPARAM lParam) {
+    SetDpi(LOWORD(wParam));
+    if (const auto* rc = reinterpret_cast<const RECT*>(lParam))
+        SetWindowPos(m_hWnd, nullptr, rc->left, rc->top, rc->right - rc->left, rc->bottom - rc->top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    Redraw();
+    if (m_bLayered && m_canvas.IsReady()) Present(RECT{0, 0, m_canvas.Width(), m_canvas.Height()});
+    OnWindowMoved();
+    return true;
 }
 
 void CPaintManager::Init(HWND hWnd) {
@@ -163,7 +221,8 @@ CControl* CPaintManager::FindControl(POINT pt) const {
 
 bool CPaintManager::InCaption(POINT pt) const {
     RECT rc = ClientRectOf(m_hWnd);
-    RECT band{rc.left + m_rcCaption.left, rc.top + m_rcCaption.top, rc.right - m_rcCaption.right, rc.top + m_rcCaption.bottom};
+    SkinRect c = m_scale.Edges(m_rcCaption);
+    RECT band{rc.left + c.left, rc.top + c.top, rc.right - c.right, rc.top + c.bottom};
     return PtInRect(&band, pt) != FALSE;
 }
 
@@ -279,7 +338,9 @@ void CPaintManager::DoLayout() {
     m_bNeedLayout = false;
     RECT rc = ClientRectOf(m_hWnd);
     if (IsRectEmpty(&rc)) return;
-    m_pRoot->Layout(rc);
+    // The layout runs in the skin's 96-DPI numbers; each control scales its
+    // own result.
+    m_pRoot->Layout(RECT{0, 0, m_scale.Unscale(rc.right), m_scale.Unscale(rc.bottom)});
     m_pRoot->OnWindowMoved();
 }
 
@@ -374,55 +435,85 @@ void CPaintManager::OnWindowMoved() {
     if (m_pRoot) m_pRoot->OnWindowMoved();
 }
 
+bool CPaintManager::DecodePicture(const std::wstring& name, std::vector<uint32_t>& pixels, int& cx, int& cy) {
+    const gp::Api* api = gp::GetApi();
+    std::vector<uint8_t> bytes;
+    if (!api || !m_gdiplus.Ok() || !m_resources.Load(name, bytes) || bytes.empty()) return false;
+    bool ok = false;
+    IStream* stream = nullptr;
+    if (SUCCEEDED(CreateStreamOnHGlobal(nullptr, TRUE, &stream)) && stream) {
+        ULONG written = 0;
+        LARGE_INTEGER zero{};
+        gp::GpBitmap* decoded = nullptr;
+        if (SUCCEEDED(stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written)) && written == bytes.size() &&
+            SUCCEEDED(stream->Seek(zero, STREAM_SEEK_SET, nullptr)) &&
+            api->GdipCreateBitmapFromStream(stream, &decoded) == 0 && decoded) {
+            UINT w = 0, h = 0;
+            api->GdipGetImageWidth(reinterpret_cast<gp::GpImage*>(decoded), &w);
+            api->GdipGetImageHeight(reinterpret_cast<gp::GpImage*>(decoded), &h);
+            // Decoded into premultiplied pixels of our own.
+            if (w > 0 && h > 0 && w <= MAX_IMAGE_SIDE && h <= MAX_IMAGE_SIDE) {
+                pixels.assign(static_cast<size_t>(w) * h, 0);
+                gp::Rect all{0, 0, static_cast<INT>(w), static_cast<INT>(h)};
+                gp::BitmapData data{};
+                data.Width = w;
+                data.Height = h;
+                data.Stride = static_cast<INT>(w * 4);
+                data.PixelFormat = gp::PixelFormat32bppPARGB;
+                data.Scan0 = pixels.data();
+                if (api->GdipBitmapLockBits(decoded, &all, gp::ImageLockModeRead | gp::ImageLockModeUserInputBuf,
+                                            gp::PixelFormat32bppPARGB, &data) == 0) {
+                    api->GdipBitmapUnlockBits(decoded, &data);
+                    cx = static_cast<int>(w);
+                    cy = static_cast<int>(h);
+                    ok = true;
+                }
+            }
+            api->GdipDisposeImage(reinterpret_cast<gp::GpImage*>(decoded));
+        }
+        stream->Release();
+    }
+    return ok;
+}
+
 ImageInfo CPaintManager::GetImage(const std::wstring& name) {
     auto it = m_images.find(name);
     if (it != m_images.end()) return it->second;
     ImageInfo info;
-    const gp::Api* api = gp::GetApi();
-    std::vector<uint8_t> bytes;
     QX_TRACE_MARK("image begin", name.c_str());
-    if (api && m_gdiplus.Ok() && m_resources.Load(name, bytes) && !bytes.empty()) {
-        IStream* stream = nullptr;
-        if (SUCCEEDED(CreateStreamOnHGlobal(nullptr, TRUE, &stream)) && stream) {
-            ULONG written = 0;
-            LARGE_INTEGER zero{};
-            gp::GpBitmap* decoded = nullptr;
-            if (SUCCEEDED(stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written)) && written == bytes.size() &&
-                SUCCEEDED(stream->Seek(zero, STREAM_SEEK_SET, nullptr)) &&
-                api->GdipCreateBitmapFromStream(stream, &decoded) == 0 && decoded) {
-                UINT cx = 0, cy = 0;
-                api->GdipGetImageWidth(reinterpret_cast<gp::GpImage*>(decoded), &cx);
-                api->GdipGetImageHeight(reinterpret_cast<gp::GpImage*>(decoded), &cy);
-                // Decoded once into premultiplied pixels of our own; the bitmap
-                // GDI+ draws from lies over the same memory.
-                if (cx > 0 && cy > 0 && cx <= MAX_IMAGE_SIDE && cy <= MAX_IMAGE_SIDE) {
-                    auto pixels = std::make_unique<std::vector<uint32_t>>(static_cast<size_t>(cx) * cy);
-                    gp::Rect all{0, 0, static_cast<INT>(cx), static_cast<INT>(cy)};
-                    gp::BitmapData data{};
-                    data.Width = cx;
-                    data.Height = cy;
-                    data.Stride = static_cast<INT>(cx * 4);
-                    data.PixelFormat = gp::PixelFormat32bppPARGB;
-                    data.Scan0 = pixels->data();
-                    gp::GpBitmap* copy = nullptr;
-                    if (api->GdipBitmapLockBits(decoded, &all, gp::ImageLockModeRead | gp::ImageLockModeUserInputBuf,
-                                                gp::PixelFormat32bppPARGB, &data) == 0) {
-                        api->GdipBitmapUnlockBits(decoded, &data);
-                        if (api->GdipCreateBitmapFromScan0(static_cast<INT>(cx), static_cast<INT>(cy), static_cast<INT>(cx * 4),
-                                                           gp::PixelFormat32bppPARGB, reinterpret_cast<BYTE*>(pixels->data()),
-                                                           &copy) == 0 && copy) {
-                            info.pBitmap = copy;
-                            info.pPixels = pixels->data();
-                            info.cx = static_cast<int>(cx);
-                            info.cy = static_cast<int>(cy);
-                            m_imagePixels.push_back(std::move(pixels));
-                        }
-                    }
-                }
-                api->GdipDisposeImage(reinterpret_cast<gp::GpImage*>(decoded));
-            }
-            stream->Release();
+    auto pixels = std::make_unique<std::vector<uint32_t>>();
+    int cx = 0, cy = 0;
+    // The nearest set at or above the scale; a skin without it has its own
+    // pictures only.
+    int factor = ChoosePictureSet(m_scale.Dpi(), PICTURE_SETS);
+    bool ok = DecodePicture(PictureSetName(name, factor), *pixels, cx, cy);
+    if (!ok && factor != 1) {
+        factor = 1;
+        ok = DecodePicture(name, *pixels, cx, cy);
+    }
+    if (ok) {
+        // The picture's 96-DPI size at the window's scale; at 100 % that is
+        // the skin's own picture, untouched.
+        int cx96 = (cx + factor / 2) / factor, cy96 = (cy + factor / 2) / factor;
+        int tx = std::max(1L, m_scale.Scale(cx96)), ty = std::max(1L, m_scale.Scale(cy96));
+        if (tx != cx || ty != cy) {
+            std::vector<uint32_t> scaled;
+            ok = ResamplePremultiplied(pixels->data(), pixels->size(), cx, cy, tx, ty, scaled);
+            pixels->swap(scaled);
+            cx = tx;
+            cy = ty;
         }
+    }
+    const gp::Api* api = gp::GetApi();
+    gp::GpBitmap* bitmap = nullptr;
+    // The bitmap GDI+ draws from lies over the same memory.
+    if (ok && api && api->GdipCreateBitmapFromScan0(cx, cy, cx * 4, gp::PixelFormat32bppPARGB,
+                                                    reinterpret_cast<BYTE*>(pixels->data()), &bitmap) == 0 && bitmap) {
+        info.pBitmap = bitmap;
+        info.pPixels = pixels->data();
+        info.cx = cx;
+        info.cy = cy;
+        m_imagePixels.push_back(std::move(pixels));
     }
     QX_TRACE_MARK("image end", name.c_str());
     m_images[name] = info;  // a missing picture is not looked for again
@@ -442,9 +533,9 @@ const FontInfo* CPaintManager::GetFont(int index) {
         if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(ncm), &ncm, 0)) sf.name = ncm.lfMessageFont.lfFaceName;
     }
     FontInfo info;
-    info.size = sf.size;
+    info.size = static_cast<int>(m_scale.Scale(sf.size));
     LOGFONTW lf{};
-    lf.lfHeight = -sf.size;
+    lf.lfHeight = -info.size;
     lf.lfWeight = sf.bold ? FW_BOLD : FW_NORMAL;
     lf.lfItalic = sf.italic;
     lf.lfUnderline = sf.underline;
@@ -499,6 +590,18 @@ bool CPaintManager::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRES
     case WM_KILLFOCUS:
         // The ring follows the keyboard focus into and out of the window.
         if (m_bFocusCues && !m_bUpdatePosted) m_bUpdatePosted = ::PostMessageW(m_hWnd, UpdateMessage(), 0, 0) != FALSE;
+        return false;
+    case WM_DPICHANGED_MSG:
+        OnDpiChanged(wParam, lParam);
+        lRes = 0;
+        return true;
+    case WM_GETDPISCALEDSIZE_MSG:
+        if (auto* size = reinterpret_cast<SIZE*>(lParam); size && m_szInit.cx > 0 && m_szInit.cy > 0) {
+            DpiScale next(LOWORD(wParam));
+            *size = SIZE{next.Scale(m_szInit.cx), next.Scale(m_szInit.cy)};
+            lRes = TRUE;
+            return true;
+        }
         return false;
     case WM_ERASEBKGND:
         lRes = 1;

@@ -11,6 +11,7 @@
 #include "gdiplus_api.h"
 #include "skin_resources.h"
 #include "toolkit/controls/controls.h"
+#include "toolkit/scale/dpi_scale.h"
 #include "toolkit/skin/skin_document.h"
 
 namespace toolkit {
@@ -52,8 +53,12 @@ protected:
     ~IDialogBuilderCallback() = default;
 };
 
+// A picture at the window's scale: the skin's 96-DPI picture at 100 %, else
+// the nearest set at or above the scale reduced to it. Source rectangles,
+// nine-grid borders and sizes in the skin, all 96-DPI numbers, meet it
+// through the same scale.
 struct ImageInfo {
-    gp::GpBitmap* pBitmap = nullptr;   // drawn by GDI+ when scaled
+    gp::GpBitmap* pBitmap = nullptr;   // drawn by GDI+ when stretched
     const uint32_t* pPixels = nullptr; // the same premultiplied pixels, for 1:1 copies
     int cx = 0, cy = 0;
 };
@@ -62,7 +67,7 @@ struct FontInfo {
     gp::GpFont* pFont = nullptr;
     gp::GpFont* pBold = nullptr;
     HFONT hFont = nullptr;  // for the native text fields
-    int size = 12;
+    int size = 12;          // device pixels
 };
 
 class CPaintManager {
@@ -84,7 +89,17 @@ public:
     CControl* GetRoot() const { return m_pRoot.get(); }
     CControl* FindControl(const std::wstring& name) const;
     CControl* FindControl(POINT pt) const;
+    // The skin's size (96-DPI), and the window's at its scale.
     SIZE GetInitSize() const { return m_szInit; }
+    SIZE GetScaledInitSize() const;
+    // The window's scale; everything the skin says is multiplied by it.
+    const DpiScale& Scale() const { return m_scale; }
+    // A new DPI (the window was made or moved to another monitor): fonts and
+    // pictures are made again at the new scale, the layout and every text
+    // field follow, the whole window is redrawn.
+    void SetDpi(int dpi);
+    // A point of the window's client area in the 96-DPI layout.
+    POINT ToLayout(POINT device) const;
     SkinRect GetCaptionRect() const { return m_rcCaption; }
     bool IsLayered() const { return m_bLayered; }
     bool InCaption(POINT pt) const;
@@ -160,6 +175,10 @@ private:
     void Present(const RECT& rc);
     void PaintDirty();
     void ApplyWindowAttribute(const std::wstring& name, const std::wstring& value);
+    bool DecodePicture(const std::wstring& name, std::vector<uint32_t>& pixels, int& cx, int& cy);
+    void DropImages();
+    static void DeleteFonts(std::map<int, FontInfo>& fonts);
+    bool OnDpiChanged(WPARAM wParam, LPARAM lParam);
     CControl* BuildNode(const SkinNode& node, IDialogBuilderCallback* pCallback, int depth);
     void SetHotControl(CControl* pControl);
     void TrackLeave();
@@ -170,6 +189,7 @@ private:
     CSkinResources m_resources;
     std::unique_ptr<CControl> m_pRoot;
     SIZE m_szInit{0, 0};
+    DpiScale m_scale;
     SkinRect m_rcCaption;
     bool m_bLayered = false;
     std::vector<INotifyUI*> m_notifiers;

@@ -1,4 +1,5 @@
 #include "window.h"
+#include "dpi_awareness.h"
 #include <mutex>
 #include <unordered_map>
 #include "toolkit/instance.h"
@@ -99,6 +100,9 @@ HWND CWindowWnd::Create(HWND hwndParent, LPCWSTR pstrName, DWORD dwStyle, DWORD 
     if (m_hWnd || !RegisterWindowClass()) return nullptr;
     m_bPlaceOnCreate = x == CW_USEDEFAULT;
     m_nCloseCode = 0;
+    // Made per-monitor DPI aware whatever the host process is: the window
+    // draws itself sharp at its monitor's scale instead of being stretched.
+    CDpiAwarenessScope aware;
     HWND h = CreateWindowExW(dwExStyle, GetWindowClassName(), pstrName ? pstrName : L"", dwStyle, x, y, cx, cy,
                              hwndParent, nullptr, ThisModule(), this);
     QX_TRACE_MARK("create end");
@@ -119,6 +123,8 @@ void CWindowWnd::SetIcon(UINT nRes) {
 
 void CWindowWnd::CenterWindow() {
     if (!m_hWnd) return;
+    // In the window's own pixels, also when called outside its messages.
+    CDpiAwarenessScope aware;
     RECT rc;
     GetWindowRect(m_hWnd, &rc);
     MONITORINFO mi{};
@@ -277,6 +283,8 @@ LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, BOOL& bHandled) {
     bHandled = TRUE;
     QX_TRACE_MARK("wm-create");
     m_pm.Init(m_hWnd);
+    // Before the skin: text fields take their fonts as they are made.
+    m_pm.SetDpi(WindowDpi(m_hWnd));
     m_pm.AddPreMessageFilter(this);
     m_pm.AddNotifier(this);
     // A skin that cannot be read leaves an empty window: the window class
@@ -284,7 +292,7 @@ LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, BOOL& bHandled) {
     if (m_pm.Resources().Open(GetResourceType(), GetSkinFolder(), GetResourceID(), GetResourceInstance()))
         m_pm.LoadSkin(GetSkinFile(), this);
     if (!m_pm.GetRoot()) m_pm.BuildSkin(SkinDocument{}, this);
-    SIZE sz = m_pm.GetInitSize();
+    SIZE sz = m_pm.GetScaledInitSize();
     QX_TRACE_MARK("sizing begin");
     if (sz.cx > 0 && sz.cy > 0) SetWindowPos(m_hWnd, nullptr, 0, 0, sz.cx, sz.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     QX_TRACE_MARK("sizing end");
