@@ -155,7 +155,9 @@ TEST(WindowedSetup, StartsWithTheGivenFolderAndWaitsForThePostInstallFunction)
     ASSERT_NE(wnd, nullptr) << "installer window did not appear";
     qxtest::Pump(300);
     qxtest::ClickAt(wnd, BTN_INSTALL_NOW);  // the quick view installs to the field's folder
-    ASSERT_TRUE(qxtest::WaitFor([&] { return Result(L"install", L"instdir") != L"<none>"; }, 30000));
+    // "window" is the install function's last write: each write rewrites the
+    // file, so only after it does a read see the file whole.
+    ASSERT_TRUE(qxtest::WaitFor([&] { return Result(L"install", L"window") != L"<none>"; }, 30000));
     EXPECT_EQ(Result(L"install", L"instdir"), dir);
     ASSERT_TRUE(ClickUntilExit(child, wnd, BTN_INSTALL_FINISH, 30000));
     EXPECT_EQ(child.ExitCode(), 0u);
