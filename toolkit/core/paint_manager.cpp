@@ -5,6 +5,7 @@
 #include "dpi_awareness.h"
 #include "focus_order.h"
 #include "toolkit/controls/text_host.h"
+#include "toolkit/resource/png_reader.h"
 #include "toolkit/scale/resample.h"
 #include "toolkit/trace/startup_trace.h"
 
@@ -439,40 +440,52 @@ bool CPaintManager::DecodePicture(const std::wstring& name, std::vector<uint32_t
     const gp::Api* api = gp::GetApi();
     std::vector<uint8_t> bytes;
     if (!api || !m_gdiplus.Ok() || !m_resources.Load(name, bytes) || bytes.empty()) return false;
-    bool ok = false;
-    IStream* stream = nullptr;
-    if (SUCCEEDED(CreateStreamOnHGlobal(nullptr, TRUE, &stream)) && stream) {
-        ULONG written = 0;
-        LARGE_INTEGER zero{};
-        gp::GpBitmap* decoded = nullptr;
-        if (SUCCEEDED(stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written)) && written == bytes.size() &&
-            SUCCEEDED(stream->Seek(zero, STREAM_SEEK_SET, nullptr)) &&
-            api->GdipCreateBitmapFromStream(stream, &decoded) == 0 && decoded) {
-            UINT w = 0, h = 0;
-            api->GdipGetImageWidth(reinterpret_cast<gp::GpImage*>(decoded), &w);
-            api->GdipGetImageHeight(reinterpret_cast<gp::GpImage*>(decoded), &h);
-            // Decoded into premultiplied pixels of our own.
-            if (w > 0 && h > 0 && w <= MAX_IMAGE_SIDE && h <= MAX_IMAGE_SIDE) {
-                pixels.assign(static_cast<size_t>(w) * h, 0);
-                gp::Rect all{0, 0, static_cast<INT>(w), static_cast<INT>(h)};
-                gp::BitmapData data{};
-                data.Width = w;
-                data.Height = h;
-                data.Stride = static_cast<INT>(w * 4);
-                data.PixelFormat = gp::PixelFormat32bppPARGB;
-                data.Scan0 = pixels.data();
-                if (api->GdipBitmapLockBits(decoded, &all, gp::ImageLockModeRead | gp::ImageLockModeUserInputBuf,
-                                            gp::PixelFormat32bppPARGB, &data) == 0) {
-                    api->GdipBitmapUnlockBits(decoded, &data);
-                    cx = static_cast<int>(w);
-                    cy = static_cast<int>(h);
-                    ok = true;
-                }
-            }
-            api->GdipDisposeImage(reinterpret_cast<gp::GpImage*>(decoded));
+    // The skin's own PNGs are read here, without starting GDI+'s codecs (the
+    // most of a first page's start-up); any other picture is GDI+'s.
+    std::vector<uint32_t> straight;  // under `decoded` when read here
+    uint32_t sw = 0, sh = 0;
+    gp::GpBitmap* decoded = nullptr;
+    if (ReadPng(bytes.data(), bytes.size(), sw, sh, straight)) {
+        if (api->GdipCreateBitmapFromScan0(static_cast<INT>(sw), static_cast<INT>(sh), static_cast<INT>(sw * 4),
+                                           gp::PixelFormat32bppARGB, reinterpret_cast<BYTE*>(straight.data()),
+                                           &decoded) != 0)
+            decoded = nullptr;
+    } else {
+        IStream* stream = nullptr;
+        if (SUCCEEDED(CreateStreamOnHGlobal(nullptr, TRUE, &stream)) && stream) {
+            ULONG written = 0;
+            LARGE_INTEGER zero{};
+            if (!(SUCCEEDED(stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written)) &&
+                  written == bytes.size() && SUCCEEDED(stream->Seek(zero, STREAM_SEEK_SET, nullptr)) &&
+                  api->GdipCreateBitmapFromStream(stream, &decoded) == 0))
+                decoded = nullptr;
+            stream->Release();
         }
-        stream->Release();
     }
+    if (!decoded) return false;
+    bool ok = false;
+    UINT w = 0, h = 0;
+    api->GdipGetImageWidth(reinterpret_cast<gp::GpImage*>(decoded), &w);
+    api->GdipGetImageHeight(reinterpret_cast<gp::GpImage*>(decoded), &h);
+    // Into premultiplied pixels of our own, by GDI+ whichever read the file.
+    if (w > 0 && h > 0 && w <= MAX_IMAGE_SIDE && h <= MAX_IMAGE_SIDE) {
+        pixels.assign(static_cast<size_t>(w) * h, 0);
+        gp::Rect all{0, 0, static_cast<INT>(w), static_cast<INT>(h)};
+        gp::BitmapData data{};
+        data.Width = w;
+        data.Height = h;
+        data.Stride = static_cast<INT>(w * 4);
+        data.PixelFormat = gp::PixelFormat32bppPARGB;
+        data.Scan0 = pixels.data();
+        if (api->GdipBitmapLockBits(decoded, &all, gp::ImageLockModeRead | gp::ImageLockModeUserInputBuf,
+                                    gp::PixelFormat32bppPARGB, &data) == 0) {
+            api->GdipBitmapUnlockBits(decoded, &data);
+            cx = static_cast<int>(w);
+            cy = static_cast<int>(h);
+            ok = true;
+        }
+    }
+    api->GdipDisposeImage(reinterpret_cast<gp::GpImage*>(decoded));
     return ok;
 }
 
