@@ -11,3 +11,8 @@ add_library(tinyxml STATIC
 target_include_directories(tinyxml SYSTEM PUBLIC ${TINYXML_SRC})
 set_target_properties(tinyxml PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_compile_options(tinyxml PRIVATE -w)
+if(WIN32)
+  # The C runtime DLL's own printf and scanf: the C99 versions MinGW links in
+  # otherwise add 45 KB for TinyXML's plain %d and %g.
+  target_compile_definitions(tinyxml PRIVATE __USE_MINGW_ANSI_STDIO=0)
+endif()
