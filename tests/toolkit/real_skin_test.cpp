@@ -42,11 +42,12 @@ struct Skin {
     const wchar_t* file;
     const wchar_t* cls;
     int cx, cy;
+    int captionBottom;  // the drag band's lower edge
     std::vector<Row> rows;
 };
 
 const Skin& InstallerSkin() {
-    static const Skin s{L"InputSettingInst.xml", L"QxSkinInst", 520, 391, {
+    static const Skin s{L"InputSettingInst.xml", L"QxSkinInst", 520, 391, 300, {
         {L"pageStart", L"Container", 0, 0, 520, 391, L"", true, false},
         {L"btnMinPageStart", L"Button", 469, 4, 23, 23, L"", true, false},
         {L"btnClosePageStart", L"Button", 492, 4, 23, 23, L"", true, false},
@@ -75,7 +76,7 @@ const Skin& InstallerSkin() {
 }
 
 const Skin& UninstallerSkin() {
-    static const Skin s{L"InputSettingUninst.xml", L"QxSkinUninst", 498, 342, {
+    static const Skin s{L"InputSettingUninst.xml", L"QxSkinUninst", 498, 342, 180, {
         {L"pageStart", L"Container", 0, 0, 498, 342, L"", true, false},
         {L"lbImage", L"Label", 213, 90, 72, 72, L"", true, false},
         {L"lbImageText", L"Label", 45, 60, 400, 36, L"请选择卸载原因帮助我们改进产品（多选）:", true, false},
@@ -99,7 +100,7 @@ const Skin& UninstallerSkin() {
 }
 
 const Skin& MessageBoxSkin() {
-    static const Skin s{L"ComboxInputSettingInst.xml", L"QxSkinBox", 353, 180, {
+    static const Skin s{L"ComboxInputSettingInst.xml", L"QxSkinBox", 353, 180, 31, {
         {L"lbTipLogo", L"Label", 30, 65, 35, 35, L"", true, false},
         {L"lbTipInfo", L"Label", 80, 75, 240, 14, L"", true, false},
         {L"btnClose", L"Button", 325, 5, 23, 23, L"", true, false},
@@ -341,6 +342,34 @@ TEST_F(RealSkinTest, InstallerPathFieldSitsInItsFrame) {
     ASSERT_TRUE(font && GetObjectW(font, sizeof lf, &lf));
     EXPECT_EQ(lf.lfHeight, -scale.Scale(12));
     EXPECT_TRUE(SaveScreenshot(h, L"skin_InputSettingInst_custom"));
+    DestroyWindow(h);
+}
+
+// The caption band, 96-DPI in the skin, drags the window at the scale: a
+// press just above its scaled lower edge moves the window, one just below
+// does not.
+TEST_P(RealSkinTest, CaptionBandDragsAtTheScale) {
+    ASSERT_NE(s_hPlugin, nullptr);
+    const Skin& skin = *GetParam();
+    CSkinWindow w(skin.cls, skin.file);
+    HWND h = w.Create(nullptr, L"skin", UI_WNDSTYLE_DIALOG, 0);
+    ASSERT_NE(h, nullptr);
+    w.ShowWindow(true, true);
+    Pump(100);
+    const DpiScale scale(ScreenDpi());
+    const long edge = scale.Scale(skin.captionBottom);
+    struct Case { long y; bool moves; };
+    for (const Case& c : {Case{edge - 2, true}, Case{edge + 1, false}}) {
+        SCOPED_TRACE(c.y);
+        RECT before, after;
+        GetWindowRect(h, &before);
+        POINT from{scale.Scale(8), c.y};
+        Drag(h, from, POINT{from.x + 30, from.y + 20});
+        Pump(100);
+        GetWindowRect(h, &after);
+        EXPECT_EQ(after.left - before.left, c.moves ? 30 : 0);
+        EXPECT_EQ(after.top - before.top, c.moves ? 20 : 0);
+    }
     DestroyWindow(h);
 }
 
