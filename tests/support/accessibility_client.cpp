@@ -93,6 +93,26 @@ CAccRef FindByName(IAccessible* root, const std::wstring& name, long role) {
     return CAccRef();
 }
 
+CAccRef FindAt(IAccessible* root, const RECT& rcScreen, long role, bool bShown) {
+    CAccRef found;
+    int n = 0;
+    for (AccEntry& e : Walk(root)) {
+        bool shown = !(e.info.state & STATE_SYSTEM_INVISIBLE);
+        if (e.info.role == role && shown == bShown && EqualRect(&e.info.screen, &rcScreen)) {
+            found = e.acc;
+            ++n;
+        }
+    }
+    return n == 1 ? found : CAccRef();
+}
+
+RECT ScreenRect(HWND hWnd, RECT rc) {
+    POINT o{0, 0};
+    ClientToScreen(hWnd, &o);
+    OffsetRect(&rc, o.x, o.y);
+    return rc;
+}
+
 CEventRecorder::CEventRecorder() {
     s_recorder = this;
     m_hook = SetWinEventHook(EVENT_MIN, EVENT_MAX, nullptr, &CEventRecorder::Callback, GetCurrentProcessId(), 0,
@@ -121,6 +141,10 @@ void CALLBACK CEventRecorder::Callback(HWINEVENTHOOK, DWORD event, HWND hwnd, LO
         if (acc->get_accName(child, &b) == S_OK) e.name = TakeBstr(b);
         b = nullptr;
         if (acc->get_accValue(child, &b) == S_OK) e.value = TakeBstr(b);
+        VARIANT role;
+        VariantInit(&role);
+        if (acc->get_accRole(child, &role) == S_OK && role.vt == VT_I4) e.role = role.lVal;
+        VariantClear(&role);
         acc->Release();
     }
     VariantClear(&child);
@@ -138,10 +162,12 @@ void CEventRecorder::Clear() {
     m_events.clear();
 }
 
-bool CEventRecorder::Has(DWORD event, const std::wstring& name) {
+bool CEventRecorder::Has(DWORD event, long role, const std::wstring& name, const std::wstring& value) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return std::any_of(m_events.begin(), m_events.end(),
-                       [&](const AccEvent& e) { return e.event == event && e.name == name; });
+    return std::any_of(m_events.begin(), m_events.end(), [&](const AccEvent& e) {
+        return e.event == event && e.role == role && (name == L"*" || e.name == name) &&
+               (value == L"*" || e.value == value);
+    });
 }
 
 }  // namespace qxtest

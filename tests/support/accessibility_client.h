@@ -55,12 +55,18 @@ struct AccEntry {
 std::vector<AccEntry> Walk(IAccessible* root);
 // The first object under root with that name and role (0: any role).
 CAccRef FindByName(IAccessible* root, const std::wstring& name, long role = 0);
+// The one object under root at that place on the screen, of that role, shown
+// or not; null when there is none or more than one.
+CAccRef FindAt(IAccessible* root, const RECT& rcScreen, long role, bool bShown = true);
+// A control's rectangle (window client coordinates) on the screen.
+RECT ScreenRect(HWND hWnd, RECT rcClient);
 
 struct AccEvent {
     DWORD event = 0;
     HWND hwnd = nullptr;
     LONG idObject = 0, idChild = 0;
     std::wstring name, value;  // of the object the event names, asked when it arrived
+    long role = 0;
 };
 
 // Records the events of this process raised for OBJID_CLIENT objects; they
@@ -73,8 +79,9 @@ public:
     CEventRecorder& operator=(const CEventRecorder&) = delete;
     std::vector<AccEvent> Events();
     void Clear();
-    // Whether an event of that kind about an object of that name came.
-    bool Has(DWORD event, const std::wstring& name);
+    // Whether an event of that kind about an object of that role came, with
+    // that name and value ("*": any).
+    bool Has(DWORD event, long role, const std::wstring& name = L"*", const std::wstring& value = L"*");
 private:
     static void CALLBACK Callback(HWINEVENTHOOK, DWORD, HWND, LONG, LONG, DWORD, DWORD);
     HWINEVENTHOOK m_hook = nullptr;

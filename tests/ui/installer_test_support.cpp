@@ -1,4 +1,5 @@
 #include "installer_test_support.h"
+#include <atomic>
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <cstdlib>
@@ -66,23 +67,31 @@ bool WaitGone(const wchar_t* className, DWORD timeoutMs)
 bool RunInstaller(CNsisHostStandIn& host, const std::wstring& productDir, const std::function<void(HWND)>& drive)
 {
     bool bShown = false;
+    std::atomic<bool> bDriven{false};
     host.Push(productDir);
     std::thread driver([&] {
         HWND hWnd = FindToolkitWindow(INSTALLER_CLASS, 8000);
         bShown = hWnd != nullptr;
         drive(hWnd);
-        if (WaitGone(INSTALLER_CLASS, 3000)) return;
-        // Left open by a failing case: finish it and close it.
-        if (HWND hBox = FindWindowW(MSGBOX_CLASS, nullptr)) PostMessageW(hBox, WM_CLOSE, 0, 0);
-        HWND h = FindWindowW(INSTALLER_CLASS, nullptr);
-        PostMessageW(h, 2024, 100, 0);
-        PostMessageW(h, WM_CLOSE, 0, 0);
+
+        if (!WaitGone(INSTALLER_CLASS, 3000)) {
+            // Left open by a failing case: finish it and close it.
+            if (HWND hBox = FindWindowW(MSGBOX_CLASS, nullptr)) PostMessageW(hBox, WM_CLOSE, 0, 0);
+            HWND h = FindWindowW(INSTALLER_CLASS, nullptr);
+            PostMessageW(h, 2024, 100, 0);
+            PostMessageW(h, WM_CLOSE, 0, 0);
+        }
+        bDriven = true;
     });
     host.Call(ShowInstall);
+
     // The host's own loop must not be ended by what the window leaves behind.
     MSG msg;
     if (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
         ADD_FAILURE() << "ShowInstall left a quit request in the host's queue";
+    // A driver playing a screen reader lets go of its objects as it ends,
+    // which this thread answers.
+    WaitFor([&] { return bDriven.load(); }, 30000);
     driver.join();
     return bShown;
 }

@@ -1,0 +1,205 @@
+// The installer window and its message box as a screen reader and a
+// keyboard user meet them: the reader on the driver thread asks the window's
+// accessible tree, acts through default actions and records the events;
+// Tab walks each page.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <cstdlib>
+#include <string>
+#include <vector>
+#include "installer_test_support.h"
+#include "plugin/ui/InputSetting.h"
+#include "reader_support.h"
+
+namespace {
+
+using namespace qxtest;
+
+bool OnFinishPage(HWND h)
+{
+    return ReadControl(h, L"btnInstallFinish").shown && !ReadControl(h, L"btnInstallNow").shown;
+}
+
+class InstallerAccessibilityTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PrepareHost(host);
+        RegisterSetup(host, {});
+        RegisterSetupPost(host, {});
+    }
+    // The script's thread has an apartment of its own, as a setup's main
+    // thread has OLE, and it outlives the window: the reader's proxies are
+    // let go of after the window has gone.
+    CAccApartment hostApartment;
+    CNsisHostStandIn host;
+};
+
+}  // namespace
+
+TEST_F(InstallerAccessibilityTest, ReaderInstallsThroughDefaultActionsAndHearsThePages)
+{
+    std::wstring check2003;
+    CSignal at50, goFinish;
+    RegisterSetup(host, [&] {
+        check2003 = CallExport(host, GetCheckValue, {L"2003"});
+        CallExport(host, SetProgress, {L"50"});
+        at50.Set();
+        goFinish.Wait();
+        host.Call(InstallFinish);
+    });
+    bool bShown = RunInstaller(host, L"VelkIme", [&](HWND h) {
+        ASSERT_TRUE(h);
+        CAccApartment apartment;
+        CEventRecorder events;
+        ASSERT_TRUE(WaitShown(h, L"btnInstallNow"));
+        {
+            CAccRef root = AccessibleOf(h);
+            ASSERT_TRUE(root);
+            EXPECT_EQ(Describe(root.get()).name, INSTALLER_WINDOW_TEXT);
+
+            // The check box: its default action is a click, and the script
+            // reads what it left.
+            CAccRef ck = FindByName(root.get(), L"设置为默认输入法", ROLE_SYSTEM_CHECKBUTTON);
+            ASSERT_TRUE(ck);
+            AccInfo before = Describe(ck.get());
+            EXPECT_TRUE(before.state & STATE_SYSTEM_CHECKED);
+            EXPECT_EQ(before.action, L"取消选中");
+            EXPECT_EQ(ck->accDoDefaultAction(SelfChild()), S_OK);
+            EXPECT_TRUE(WaitState(h, L"ckSetDefaultInput", [](const ControlState& s) { return !s.selected; }));
+            EXPECT_FALSE(Describe(ck.get()).state & STATE_SYSTEM_CHECKED);
+            EXPECT_TRUE(WaitFor([&] { return events.Has(EVENT_OBJECT_STATECHANGE, ROLE_SYSTEM_CHECKBUTTON, L"设置为默认输入法"); }));
+
+            // The install button starts the install flow.
+            CAccRef install = FindByName(root.get(), L"一键安装", ROLE_SYSTEM_PUSHBUTTON);
+            ASSERT_TRUE(install);
+            EXPECT_EQ(Describe(install.get()).action, L"按下");
+            EXPECT_EQ(install->accDoDefaultAction(SelfChild()), S_OK);
+        }
+        EXPECT_TRUE(WaitShown(h, L"pageInstallOn"));
+        ASSERT_TRUE(at50.Wait());
+        EXPECT_TRUE(WaitState(h, L"prgInstall", [](const ControlState& s) { return s.value == 50; }));
+        // The page switch and the progress, as the reader heard them.
+        EXPECT_TRUE(WaitFor([&] { return events.Has(EVENT_OBJECT_VALUECHANGE, ROLE_SYSTEM_PROGRESSBAR, L"*", L"50%"); }));
+        EXPECT_TRUE(events.Has(EVENT_OBJECT_SHOW, ROLE_SYSTEM_PANE));
+        EXPECT_TRUE(events.Has(EVENT_OBJECT_HIDE, ROLE_SYSTEM_PANE));
+        EXPECT_TRUE(events.Has(EVENT_OBJECT_NAMECHANGE, ROLE_SYSTEM_STATICTEXT, L"50%"));
+        EXPECT_TRUE(events.Has(EVENT_OBJECT_VALUECHANGE, ROLE_SYSTEM_STATICTEXT, L"50%", L"50%"));
+        {
+            CAccRef root = AccessibleOf(h);
+            CAccRef bar = ObjectOf(root.get(), h, L"prgInstall", ROLE_SYSTEM_PROGRESSBAR);
+            ASSERT_TRUE(bar);
+            EXPECT_EQ(Describe(bar.get()).value, L"50%");
+            // The close button of this page is unavailable and does nothing.
+            CAccRef close = ObjectOf(root.get(), h, L"btnClosePageOn", ROLE_SYSTEM_PUSHBUTTON);
+            ASSERT_TRUE(close);
+            EXPECT_TRUE(Describe(close.get()).state & STATE_SYSTEM_UNAVAILABLE);
+            EXPECT_EQ(close->accDoDefaultAction(SelfChild()), DISP_E_MEMBERNOTFOUND);
+        }
+        events.Clear();
+        goFinish.Set();
+        EXPECT_TRUE(WaitFor([&] { return OnFinishPage(h); }));
+        EXPECT_TRUE(WaitFor([&] { return events.Has(EVENT_OBJECT_SHOW, ROLE_SYSTEM_PANE); }));
+        // The finish page's close button leaves the window as a click does.
+        {
+            CAccRef root = AccessibleOf(h);
+            CAccRef close = ObjectOf(root.get(), h, L"btnClosePageStart", ROLE_SYSTEM_PUSHBUTTON);
+            ASSERT_TRUE(close);
+            EXPECT_EQ(close->accDoDefaultAction(SelfChild()), S_OK);
+        }
+        EXPECT_TRUE(WaitGone(INSTALLER_CLASS));
+    });
+    ASSERT_TRUE(bShown);
+    EXPECT_EQ(check2003, L"0");
+}
+
+TEST_F(InstallerAccessibilityTest, TabWalksEachPageInReadingOrderWithTheRing)
+{
+    CSignal installing, goOn;
+    RegisterSetup(host, [&] {
+        installing.Set();
+        goOn.Wait(20000);
+    });
+    bool bShown = RunInstaller(host, L"VelkIme", [&](HWND h) {
+        ASSERT_TRUE(h);
+        ASSERT_TRUE(WaitShown(h, L"btnInstallNow"));
+        Snap(h, L"installer_keyboard_before_tab");
+        // Quick view (the rec-soft options stay hidden without a catalogue).
+        ExpectTabOrder(h, {L"btnMinPageStart", L"btnClosePageStart", L"btnInstallNow", L"btnCustomShow", L"btnCustom",
+                           L"ckSetDefaultInput"});
+        ASSERT_TRUE(TabTo(h, L"btnInstallNow"));
+        Snap(h, L"installer_keyboard_ring_install");
+        // Custom view, switched with the mouse: the path field joins in.
+        ASSERT_TRUE(ClickControl(h, L"btnCustomShow"));
+        ASSERT_TRUE(WaitShown(h, L"edtSetInstallPath"));
+        ExpectTabOrder(h, {L"btnMinPageStart", L"btnClosePageStart", L"btnInstallNow", L"btnCustomShow", L"btnCustom",
+                           L"edtSetInstallPath", L"btnLicense"});
+        ASSERT_TRUE(TabTo(h, L"edtSetInstallPath"));
+        Snap(h, L"installer_keyboard_ring_path");
+        // The keys keep their meaning: Enter on the focused close button
+        // starts the install, as Enter does anywhere on the start page.
+        ASSERT_TRUE(TabTo(h, L"btnClosePageStart"));
+        PressKey(h, VK_RETURN);
+        ASSERT_TRUE(installing.Wait());
+        ASSERT_TRUE(WaitShown(h, L"pageInstallOn"));
+        // Installing: the close button is disabled, only minimise is left.
+        Tab(h);
+        EXPECT_TRUE(Focused(h, L"btnMinPageOn"));
+        Tab(h);
+        EXPECT_TRUE(ReadControl(h, L"btnMinPageOn").focused);
+        Snap(h, L"installer_keyboard_ring_installing");
+        goOn.Set();
+        PostMessageW(h, WM_INST_PROGRESS, 100, 0);
+        ASSERT_TRUE(WaitFor([&] { return OnFinishPage(h); }));
+        ExpectTabOrder(h, {L"btnMinPageStart", L"btnClosePageStart", L"btnInstallFinish"});
+        Snap(h, L"installer_keyboard_ring_finish");
+        PressKey(h, VK_RETURN);  // leaves the finish page
+        EXPECT_TRUE(WaitGone(INSTALLER_CLASS));
+    });
+    ASSERT_TRUE(bShown);
+}
+
+TEST_F(InstallerAccessibilityTest, MessageBoxIsReadAndAnsweredByTheReader)
+{
+    CImeLayoutKey layout(0xE0350804, L"VelkimeWubi.ime");
+    bool bShown = RunInstaller(host, L"VelkIme", [&](HWND h) {
+        ASSERT_TRUE(h);
+        CAccApartment apartment;
+        ASSERT_TRUE(WaitShown(h, L"btnInstallNow"));
+        {
+            CAccRef root = AccessibleOf(h);
+            CAccRef install = FindByName(root.get(), L"一键安装", ROLE_SYSTEM_PUSHBUTTON);
+            ASSERT_TRUE(install);
+            // Returns at once although the click opens a modal box.
+            EXPECT_EQ(install->accDoDefaultAction(SelfChild()), S_OK);
+        }
+        HWND box = FindToolkitWindow(MSGBOX_CLASS);
+        ASSERT_TRUE(box);
+        {
+            CAccRef root = AccessibleOf(box);
+            ASSERT_TRUE(root);
+            // The box has no window text: the skin's title names it.
+            EXPECT_EQ(Describe(root.get()).name, L"Velk极速五笔输入法");
+            EXPECT_TRUE(FindByName(root.get(), L"您已安装了Velk极速五笔输入法，确认安装吗？", ROLE_SYSTEM_STATICTEXT));
+            EXPECT_TRUE(FindByName(root.get(), L"确认", ROLE_SYSTEM_PUSHBUTTON));
+            // The owner is disabled meanwhile: its controls take no action.
+            CAccRef owner = AccessibleOf(h);
+            CAccRef ownerInstall = FindByName(owner.get(), L"一键安装", ROLE_SYSTEM_PUSHBUTTON);
+            ASSERT_TRUE(ownerInstall);
+            EXPECT_EQ(ownerInstall->accDoDefaultAction(SelfChild()), DISP_E_MEMBERNOTFOUND);
+        }
+        ExpectTabOrder(box, {L"btnClose", L"btnOk", L"btnCancel"});
+        ASSERT_TRUE(TabTo(box, L"btnOk"));
+        Snap(box, L"msgbox_keyboard_ring");
+        {
+            CAccRef root = AccessibleOf(box);
+            CAccRef cancel = FindByName(root.get(), L"取消", ROLE_SYSTEM_PUSHBUTTON);
+            ASSERT_TRUE(cancel);
+            EXPECT_EQ(cancel->accDoDefaultAction(SelfChild()), S_OK);
+        }
+        // As a click on 取消: the box and the installer window both end.
+        EXPECT_TRUE(WaitGone(MSGBOX_CLASS));
+        EXPECT_TRUE(WaitGone(INSTALLER_CLASS));
+    });
+    ASSERT_TRUE(bShown);
+}

@@ -1,0 +1,74 @@
+#include "reader_support.h"
+#include <gtest/gtest.h>
+#include <cwchar>
+#include <string>
+
+namespace qxtest {
+
+VARIANT SelfChild()
+{
+    VARIANT v;
+    v.vt = VT_I4;
+    v.lVal = CHILDID_SELF;
+    return v;
+}
+
+CAccRef ObjectOf(IAccessible* root, HWND h, const wchar_t* control, long role)
+{
+    ControlState st = ReadControl(h, control);
+    return st.found ? FindAt(root, ScreenRect(h, st.pos), role, st.shown) : CAccRef();
+}
+
+namespace {
+HWND FocusedNative(HWND hWnd)
+{
+    GUITHREADINFO gti{};
+    gti.cbSize = sizeof(gti);
+    GetGUIThreadInfo(GetWindowThreadProcessId(hWnd, nullptr), &gti);
+    return gti.hwndFocus;
+}
+}  // namespace
+
+void Tab(HWND h, bool bShift)
+{
+    auto shift = [h](bool bDown) {
+        OnWindowThread(h, [bDown] {
+            BYTE keys[256] = {};
+            GetKeyboardState(keys);
+            keys[VK_SHIFT] = bDown ? 0x80 : 0;
+            SetKeyboardState(keys);
+        });
+    };
+    if (bShift) shift(true);
+    HWND target = FocusedNative(h);
+    PressKey(target ? target : h, VK_TAB);
+    Pump(60);
+    // A call on the window's thread comes after the keys were handled there.
+    OnWindowThread(h, [] {});
+    if (bShift) shift(false);
+}
+
+bool Focused(HWND h, const wchar_t* control)
+{
+    return WaitFor([&] { return ReadControl(h, control).focused; }, 1000);
+}
+
+bool TabTo(HWND h, const wchar_t* control)
+{
+    for (int i = 0; i < 20 && !ReadControl(h, control).focused; ++i) Tab(h);
+    return ReadControl(h, control).focused;
+}
+
+void ExpectTabOrder(HWND h, const std::vector<const wchar_t*>& order)
+{
+    ASSERT_TRUE(TabTo(h, order[0])) << "Tab never reaches the first control";
+    for (size_t i = 1; i <= order.size(); ++i) {
+        Tab(h);
+        const wchar_t* want = order[i % order.size()];
+        EXPECT_TRUE(Focused(h, want)) << "Tab " << i << " should reach " << std::string(want, want + wcslen(want));
+    }
+    Tab(h, true);
+    EXPECT_TRUE(Focused(h, order.back())) << "Shift+Tab";
+}
+
+}  // namespace qxtest

@@ -1,0 +1,27 @@
+#pragma once
+// What the screen-reader and keyboard tests of the windows share: the
+// object of a skin control, and Tab as the window's thread sees it.
+#include <windows.h>
+#include <vector>
+#include "support/accessibility_client.h"
+#include "support/window_driver.h"
+
+namespace qxtest {
+
+VARIANT SelfChild();
+
+// The object of a skin control, found by its place on the screen and role.
+CAccRef ObjectOf(IAccessible* root, HWND h, const wchar_t* control, long role);
+
+// Tab, or Shift+Tab (posted keys carry no modifier state, so Shift is held in
+// the window thread's key state meanwhile), to what has the focus there.
+void Tab(HWND h, bool bShift = false);
+// Whether the control has (or gets within a second) the focus.
+bool Focused(HWND h, const wchar_t* control);
+// Tabs until the control has the focus, at most a round of the window.
+bool TabTo(HWND h, const wchar_t* control);
+// Tabs to the first of order, then through all of it round to the first
+// again, and Shift+Tab back to the last; the focus is checked at each step.
+void ExpectTabOrder(HWND h, const std::vector<const wchar_t*>& order);
+
+}  // namespace qxtest

@@ -1,0 +1,196 @@
+// The uninstaller window as a screen reader and a keyboard user meet it:
+// ShowUnInstall runs its loop on this thread as on the script's, the reader
+// on a driver thread acts through default actions and records the events.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include "plugin/frame/nsis_host.h"
+#include "reader_support.h"
+#include "support/nsis_host_standin.h"
+#include "toolkit/toolkit.h"
+
+extern "C" {
+void __cdecl Init(NSIS_PARAMS);
+void __cdecl OnUninstall(NSIS_PARAMS);
+void __cdecl ShowUnInstall(NSIS_PARAMS);
+void __cdecl SetUninstProgress(NSIS_PARAMS);
+void __cdecl UninstallFinish(NSIS_PARAMS);
+void __cdecl GetCheckValue(NSIS_PARAMS);
+}
+
+namespace {
+
+using namespace qxtest;
+
+const wchar_t UNINST_CLASS[] = L"VelkImeUninst";
+
+class CSignal {
+public:
+    CSignal() : m_h(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    ~CSignal() { CloseHandle(m_h); }
+    CSignal(const CSignal&) = delete;
+    CSignal& operator=(const CSignal&) = delete;
+    void Raise() { SetEvent(m_h); }
+    bool Wait(DWORD ms = 5000) { return WaitForSingleObject(m_h, ms) == WAIT_OBJECT_0; }
+private:
+    HANDLE m_h;
+};
+
+bool Snap(HWND h, const std::wstring& name)
+{
+    OnWindowThread(h, [&] {
+        if (toolkit::CPaintManager* pm = toolkit::CPaintManager::FromWindow(h)) pm->Update();
+    });
+    Pump(150);
+    const char* arch = std::getenv("QX_ARCH");
+    return SaveScreenshot(h, arch ? name + L"_" + std::wstring(arch, arch + strlen(arch)) : name);
+}
+
+class UninstallerAccessibilityTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        toolkit::SetResourceInstance(GetModuleHandleW(nullptr));
+        m_host.Call(Init);
+    }
+
+    void RegisterScript(std::function<void()> script)
+    {
+        m_script = std::move(script);
+        int fn = m_host.AddFunction([this] {
+            if (m_script) m_script();
+            m_scriptDone.Raise();
+        });
+        m_host.Push(std::to_wstring(fn));
+        m_host.Call(OnUninstall);
+    }
+
+    // ShowUnInstall on this thread, drive on another with the window; this
+    // thread keeps answering until the driver (and its proxies) are gone.
+    void Run(const std::function<void(HWND)>& drive)
+    {
+        std::atomic<bool> bDriven{false};
+        std::thread driver([&] {
+            HWND h = FindToolkitWindow(UNINST_CLASS, 5000);
+            m_bFound = h != nullptr;
+            if (h) drive(h);
+            if (!WaitFor([] { return !FindWindowW(UNINST_CLASS, nullptr); }, 5000)) {
+                ADD_FAILURE() << "window still open after the case";
+                HWND left = FindWindowW(UNINST_CLASS, nullptr);
+                PostMessageW(left, WM_COMMAND, 0, 0);
+                if (m_bRunning) m_goFinish.Raise();
+                WaitFor([&] { return !FindWindowW(UNINST_CLASS, nullptr); }, 2000);
+                DestroyWindow(left);
+            }
+            bDriven = true;
+        });
+        m_host.Call(ShowUnInstall);
+        WaitFor([&] { return bDriven.load(); }, 30000);
+        driver.join();
+        ASSERT_TRUE(m_bFound);
+    }
+
+    CAccApartment m_apartment;  // the script's thread, as a setup's has OLE
+    CNsisHostStandIn m_host;
+    std::function<void()> m_script;
+    CSignal m_scriptDone, m_goFinish;
+    std::atomic<bool> m_bRunning{false};
+    bool m_bFound = false;
+};
+
+}  // namespace
+
+TEST_F(UninstallerAccessibilityTest, ReaderUninstallsThroughDefaultActions)
+{
+    std::wstring check3000;
+    CSignal at40;
+    RegisterScript([&] {
+        m_bRunning = true;
+        m_host.Push(L"3000");
+        m_host.Call(GetCheckValue);
+        check3000 = m_host.PopOr();
+        m_host.Push(L"40");
+        m_host.Call(SetUninstProgress);
+        at40.Raise();
+        m_goFinish.Wait(10000);
+        m_host.Call(UninstallFinish);
+    });
+    Run([&](HWND h) {
+        CAccApartment apartment;
+        CEventRecorder events;
+        {
+            CAccRef root = AccessibleOf(h);
+            ASSERT_TRUE(root);
+            EXPECT_EQ(Describe(root.get()).name, L"Velk极速五笔输入法卸载程序");
+            CAccRef ck = FindByName(root.get(), L"删除个人配置和个人词库（不建议）", ROLE_SYSTEM_CHECKBUTTON);
+            ASSERT_TRUE(ck);
+            EXPECT_TRUE(Describe(ck.get()).state & STATE_SYSTEM_CHECKED);
+            EXPECT_EQ(ck->accDoDefaultAction(SelfChild()), S_OK);
+            ASSERT_TRUE(WaitFor([&] { return !ReadControl(h, L"ckDeletePersonalConfig").selected; }));
+            // A reason ticked the same way.
+            CAccRef slow = FindByName(root.get(), L"打字卡、反应慢", ROLE_SYSTEM_CHECKBUTTON);
+            ASSERT_TRUE(slow);
+            EXPECT_EQ(slow->accDoDefaultAction(SelfChild()), S_OK);
+            ASSERT_TRUE(WaitFor([&] { return ReadControl(h, L"Slow").selected; }));
+            // The feedback box is in the tree at its place, its text the value.
+            ControlState box = ReadControl(h, L"reasonEdit");
+            CAccRef field = FindAt(root.get(), ScreenRect(h, box.pos), ROLE_SYSTEM_TEXT);
+            ASSERT_TRUE(field);
+            EXPECT_EQ(Describe(field.get()).value, box.text);
+            CAccRef start = FindByName(root.get(), L"开始卸载", ROLE_SYSTEM_PUSHBUTTON);
+            ASSERT_TRUE(start);
+            EXPECT_EQ(start->accDoDefaultAction(SelfChild()), S_OK);
+        }
+        ASSERT_TRUE(at40.Wait());
+        EXPECT_TRUE(WaitFor([&] { return events.Has(EVENT_OBJECT_VALUECHANGE, ROLE_SYSTEM_PROGRESSBAR, L"*", L"40%"); }));
+        EXPECT_TRUE(events.Has(EVENT_OBJECT_NAMECHANGE, ROLE_SYSTEM_STATICTEXT, L"轻松快捷，智能的输入体验正在离你远去！"));
+        EXPECT_TRUE(events.Has(EVENT_OBJECT_HIDE, ROLE_SYSTEM_PUSHBUTTON, L"开始卸载"));
+        EXPECT_TRUE(events.Has(EVENT_OBJECT_SHOW, ROLE_SYSTEM_PROGRESSBAR));
+        m_goFinish.Raise();
+        ASSERT_TRUE(WaitFor([&] { return ReadControl(h, L"btnUnnstallFinish").shown; }));
+        EXPECT_TRUE(WaitFor([&] { return events.Has(EVENT_OBJECT_SHOW, ROLE_SYSTEM_PUSHBUTTON, L"完成"); }));
+        {
+            CAccRef root = AccessibleOf(h);
+            CAccRef done = FindByName(root.get(), L"完成", ROLE_SYSTEM_PUSHBUTTON);
+            ASSERT_TRUE(done);
+            EXPECT_EQ(done->accDoDefaultAction(SelfChild()), S_OK);
+        }
+        EXPECT_TRUE(WaitFor([] { return !FindWindowW(UNINST_CLASS, nullptr); }));
+    });
+    EXPECT_TRUE(m_scriptDone.Wait(10000));
+    EXPECT_EQ(check3000, L"0");
+}
+
+TEST_F(UninstallerAccessibilityTest, TabWalksTheStartPageAndTheCloseButtonLeaves)
+{
+    RegisterScript(nullptr);
+    Run([&](HWND h) {
+        const std::wstring placeholder = ReadControl(h, L"reasonEdit").text;
+        Snap(h, L"uninstaller_keyboard_before_tab");
+        // Rows top to bottom, left to right; the check box reads with the
+        // buttons beside it.
+        ExpectTabOrder(h, {L"btnMin", L"btnClose", L"WordDisappear", L"Conflict", L"Slow", L"NotFriendly",
+                           L"WordWrong", L"otherReason", L"reasonEdit", L"ckDeletePersonalConfig", L"btnUninstall",
+                           L"btnUseContinue"});
+        ASSERT_TRUE(TabTo(h, L"btnUninstall"));
+        // Passing through the feedback box by keyboard keeps its placeholder.
+        EXPECT_EQ(ReadControl(h, L"reasonEdit").text, placeholder);
+        Snap(h, L"uninstaller_keyboard_ring_uninstall");
+        ASSERT_TRUE(TabTo(h, L"Conflict"));
+        Snap(h, L"uninstaller_keyboard_ring_option");
+        // The close button, acted on by the reader, leaves the window as a
+        // click does.
+        CAccApartment apartment;
+        {
+            CAccRef root = AccessibleOf(h);
+            CAccRef close = ObjectOf(root.get(), h, L"btnClose", ROLE_SYSTEM_PUSHBUTTON);
+            ASSERT_TRUE(close);
+            EXPECT_EQ(close->accDoDefaultAction(SelfChild()), S_OK);
+        }
+        EXPECT_TRUE(WaitFor([] { return !FindWindowW(UNINST_CLASS, nullptr); }));
+    });
+}
