@@ -26,11 +26,10 @@ int Caught(F f, const char* message)
 
 extern "C" __declspec(dllexport) int QxThrowCase(int n)
 {
-    volatile size_t huge = ~size_t(0) / 4;
     switch (n) {
     case 0: return Caught([] { std::vector<int> v(3); (void)v.at(3); }, "vector");
-    case 1: return Caught([&] { std::wstring s(L"abc"); s.reserve(huge); }, "basic_string");
-    case 2: return Caught([&] { std::vector<double> v; v.reserve(huge); }, "vector");
+    case 1: return Caught([] { std::wstring s(L"abc"); s.reserve(s.max_size() + 1); }, "basic_string");
+    case 2: return Caught([] { std::vector<double> v; v.reserve(v.max_size() + 1); }, "vector");
     case 3: return Caught([] { std::string s("abc"); (void)s.substr(4); }, "basic_string");
     case 4: return Caught([] { throw std::bad_alloc(); }, "bad_alloc");
     default: return -1;
