@@ -323,7 +323,8 @@ TEST_F(RecSoftConfig, PathsBeyondTheAnsiFieldAreNotLoaded)
 {
     // "<appdata>\QXRecSoft\RecSofts.xml": the appdata part sets the length.
     const size_t tail = std::wstring(L"\\QXRecSoft\\RecSofts.xml").size();
-    for (size_t total : {REC_SOFT_ANSI_PATH_SIZE - 1, REC_SOFT_ANSI_PATH_SIZE}) {
+    // The field holds 255 bytes.
+    for (size_t total : {size_t(254), size_t(255)}) {
         const size_t appLen = total - tail;
         ASSERT_GT(appLen, m_appData.Path().size() + 2);
         const std::wstring app = m_appData.Path() + L"\\" + std::wstring(appLen - m_appData.Path().size() - 1, L'p');
@@ -336,8 +337,8 @@ TEST_F(RecSoftConfig, PathsBeyondTheAnsiFieldAreNotLoaded)
         ASSERT_TRUE(WriteBytes(file, ReadFixture("other_element.xml")));
         CRecSoftConfig config;
         // 254 bytes and the terminator fit; one more does not.
-        EXPECT_EQ(config.LoadNewConfig(), total < REC_SOFT_ANSI_PATH_SIZE) << total;
-        EXPECT_EQ(config.newProducts.size(), total < REC_SOFT_ANSI_PATH_SIZE ? 3u : 0u) << total;
+        EXPECT_EQ(config.LoadNewConfig(), total < 255) << total;
+        EXPECT_EQ(config.newProducts.size(), total < 255 ? 3u : 0u) << total;
     }
 }
 

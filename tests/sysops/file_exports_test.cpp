@@ -110,8 +110,8 @@ TEST_F(FileExports, CopyFileToOverwritesAndCutsSourceAndTarget)
     std::wstring folder = dir.Path();
     while (folder.size() < 1150) folder += L"\\" + std::wstring(50, L'f');
     MakeDirs(folder);
-    std::wstring target = folder + L"\\" + std::wstring(TARGET_ARG_SIZE - 2 - folder.size(), L'n');
-    ASSERT_EQ(target.size(), TARGET_ARG_SIZE - 1);
+    std::wstring target = folder + L"\\" + std::wstring(1203 - 1 - folder.size(), L'n');
+    ASSERT_EQ(target.size(), 1203u);
     CallWith(CopyFileTo, {dir / L"a.txt", target + L"_cut_away"});
     EXPECT_EQ(ReadFile(target), "new content");
     EXPECT_FALSE(Exists(target + L"_cut_away"));
@@ -120,8 +120,8 @@ TEST_F(FileExports, CopyFileToOverwritesAndCutsSourceAndTarget)
     std::wstring sourceFolder = dir.Path();
     while (sourceFolder.size() < 950) sourceFolder += L"\\" + std::wstring(50, L'g');
     MakeDirs(sourceFolder);
-    std::wstring source = sourceFolder + L"\\" + std::wstring(PATH_ARG_SIZE - 2 - sourceFolder.size(), L's');
-    ASSERT_EQ(source.size(), PATH_ARG_SIZE - 1);
+    std::wstring source = sourceFolder + L"\\" + std::wstring(1023 - 1 - sourceFolder.size(), L's');
+    ASSERT_EQ(source.size(), 1023u);
     ASSERT_TRUE(WriteFile(source, "cut source"));
     ASSERT_TRUE(WriteFile(source + L"_cut_away", "whole source"));
     CallWith(CopyFileTo, {source + L"_cut_away", dir / L"c.txt"});

@@ -197,10 +197,10 @@ TEST_F(StartMenuLinks, TooLongAProductFolderIsNeverCutToTheGroupFolder)
     // The product folder's path cut to 259 characters would be exactly
     // <Programs>\Velk软件, which stays even when empty and may hold other
     // products' shortcuts.
-    CLongShellFolder programs(L"Common Programs", DELETE_PATH_MAX - 7);
+    CLongShellFolder programs(L"Common Programs", 259 - 7);
     ASSERT_EQ(ShellFolder(CSIDL_COMMON_PROGRAMS), programs.Path());
     const std::wstring group = programs.Path() + L"\\Velk软件";
-    ASSERT_EQ(group.size(), DELETE_PATH_MAX);
+    ASSERT_EQ(group.size(), 259u);
     struct Case { const char* what; std::vector<std::wstring> files; };
     const Case cases[] = {
         {"an empty group folder", {}},
@@ -235,11 +235,11 @@ TEST(DeleteFolderSilently, AnswersWhetherTheShellDeletedAndNeverCutsThePath)
 {
     CScratch dir(L"silent");
     // A folder whose path is exactly the longest that fits, and one longer
-    // whose first DELETE_PATH_MAX characters name that first folder. The
-    // first stays empty: the shell cannot reach files below it.
+    // whose first 259 characters name that first folder. The first stays
+    // empty: the shell cannot reach files below it.
     std::wstring fits = dir.Path() + L"\\";
-    fits += std::wstring(DELETE_PATH_MAX - fits.size(), L'f');
-    ASSERT_EQ(fits.size(), DELETE_PATH_MAX);
+    fits += std::wstring(259 - fits.size(), L'f');
+    ASSERT_EQ(fits.size(), 259u);
     struct Case { const char* what; std::wstring path; bool result; bool gone; };
     const Case cases[] = {
         {"a folder tree", dir / L"tree", true, true},

@@ -69,8 +69,9 @@ TEST(DefaultInstallPath, IsCutToTheBufferOfTheDefaultPath)
 {
     std::wstring longFolder = L"C:\\" + std::wstring(300, L'a');
     std::wstring path = BuildDefaultInstallPath(longFolder);
-    EXPECT_EQ(path.size(), DEFAULT_PATH_SIZE - 1);
-    EXPECT_EQ(path, longFolder.substr(0, DEFAULT_PATH_SIZE - 1));
+    // A buffer of 260 characters: 259 and the terminator.
+    EXPECT_EQ(path.size(), 259u);
+    EXPECT_EQ(path, longFolder.substr(0, 259));
 }
 
 // What this prefix really answers. Wine reports a non-empty x86 folder even in
