@@ -2,6 +2,7 @@
 #include <shlobj.h>
 #include <algorithm>
 #include <functional>
+#include "support/files.h"
 
 namespace {
 const wchar_t* const USER_KEY = L"SOFTWARE\\Talvane Network\\VelkIme";
@@ -56,12 +57,8 @@ void MakeFolders(const std::wstring& path)
 void WriteBytes(const std::wstring& path, const Bytes& data)
 {
     MakeFolders(path.substr(0, path.rfind(L'\\')));
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE) << "cannot write fixture file, error " << GetLastError();
-    DWORD done = 0;
-    BOOL ok = WriteFile(h, data.data(), static_cast<DWORD>(data.size()), &done, nullptr);
-    CloseHandle(h);
-    ASSERT_TRUE(ok && done == data.size());
+    ASSERT_TRUE(qxtest::WriteFileBytes(path, std::string(data.begin(), data.end())))
+        << "cannot write fixture file, error " << GetLastError();
 }
 
 void WriteText(const std::wstring& path, const std::string& text)

@@ -4,10 +4,12 @@
 // user with posted clicks.
 #include <gtest/gtest.h>
 #include <shlobj.h>
+#include <functional>
 #include <string>
 #include "support/nsis_host_standin.h"
 #include "support/window_driver.h"
 #include "support/child_process.h"
+#include "support/skin_geometry.h"
 
 namespace {
 using qxtest::CChild;
@@ -28,16 +30,23 @@ std::wstring ShellFolderPath(int csidl)
     return buf;
 }
 
-// Clicks pt every half second until the process ends (the page it belongs to
-// may take a moment to appear).
+// Clicks pt, and again every retryMs until clicked() holds: the page the
+// button belongs to may take a moment to appear, and a click before it is
+// lost. clicked() must turn true soon after a click that took, or a late
+// repeat lands on the next page.
+bool ClickUntil(HWND hWnd, POINT pt, const std::function<bool()>& clicked, DWORD timeoutMs, DWORD retryMs = 500)
+{
+    DWORD start = GetTickCount();
+    do {
+        if (IsWindow(hWnd)) qxtest::ClickAt(hWnd, pt);
+        if (qxtest::WaitFor(clicked, retryMs)) return true;
+    } while (GetTickCount() - start < timeoutMs);
+    return clicked();
+}
+
 bool ClickUntilExit(HANDLE process, HWND hWnd, POINT pt, DWORD timeoutMs)
 {
-    for (DWORD waited = 0; waited < timeoutMs; waited += 500) {
-        if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0) return true;
-        if (IsWindow(hWnd)) qxtest::ClickAt(hWnd, pt);
-        if (WaitForSingleObject(process, 500) == WAIT_OBJECT_0) return true;
-    }
-    return WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+    return ClickUntil(hWnd, pt, [&] { return WaitForSingleObject(process, 0) == WAIT_OBJECT_0; }, timeoutMs);
 }
 
 DWORD ExitCodeOf(HANDLE process)
@@ -70,12 +79,17 @@ std::wstring UninstallLink()
            L"\u5378\u8F7DVelk\u6781\u901F\u4E94\u7B14\u8F93\u5165\u6CD5.lnk";
 }
 
-const POINT BTN_INSTALL_NOW{185 + 75, 243 + 21};
-const POINT BTN_INSTALL_FINISH{211 + 50, 322 + 17};
-const POINT BTN_UNINSTALL{265 + 50, 287 + 17};
-const POINT BTN_USE_CONTINUE{378 + 50, 287 + 17};  // 取消
-const POINT BTN_UNINSTALL_FINISH{199 + 50, 287 + 17};
-const POINT CK_DELETE_PERSONAL_CONFIG{20 + 7, 296 + 7};
+using qxtest::CentreOf;
+using qxtest::INSTALLER_SKIN;
+using qxtest::UNINSTALLER_SKIN;
+const POINT BTN_INSTALL_NOW = CentreOf(INSTALLER_SKIN, "btnInstallNow");
+const POINT BTN_INSTALL_FINISH = CentreOf(INSTALLER_SKIN, "btnInstallFinish");
+const POINT BTN_UNINSTALL = CentreOf(UNINSTALLER_SKIN, "btnUninstall");
+const POINT BTN_USE_CONTINUE = CentreOf(UNINSTALLER_SKIN, "btnUseContinue");  // 取消
+const POINT BTN_UNINSTALL_FINISH = CentreOf(UNINSTALLER_SKIN, "btnUnnstallFinish");
+// The box of the option, at its left end, not the middle of its text.
+const POINT CK_DELETE_PERSONAL_CONFIG{qxtest::SkinControlOf(UNINSTALLER_SKIN, "ckDeletePersonalConfig").left + 7,
+                                      qxtest::SkinControlOf(UNINSTALLER_SKIN, "ckDeletePersonalConfig").top + 7};
 
 // Install: the start page, one click on 一键安装, then 安装完成.
 void InstallByClicks(const wchar_t* screenshotTag)
@@ -83,16 +97,20 @@ void InstallByClicks(const wchar_t* screenshotTag)
     const std::wstring setup = EnvPathForWine("QX_DIST", L"\\VelkImeSetup-example.exe");
     ASSERT_TRUE(Exists(setup)) << "build the example setup first";
     const std::wstring arch = _wgetenv(L"QX_ARCH");
+    // What an earlier install in this prefix left must not pass for this one.
+    DeleteFileW((ProductDir() + L"\\readme.txt").c_str());
+    DeleteFileW((ProductDir() + L"\\setup.ini").c_str());
     CChild child;
     ASSERT_TRUE(child.Start(setup));
     HWND wnd = qxtest::FindToolkitWindow(L"VelkImeInst", 30000);
     ASSERT_NE(wnd, nullptr) << "installer window did not appear";
-    qxtest::Pump(300);
     if (screenshotTag) qxtest::SaveScreenshot(wnd, L"example_setup_start_" + arch);
-    qxtest::ClickAt(wnd, BTN_INSTALL_NOW);
+    // The install function's first file shows the click took; the finish
+    // page has no 一键安装 for a late repeat to start again.
+    ASSERT_TRUE(ClickUntil(wnd, BTN_INSTALL_NOW, [&] { return Exists(ProductDir() + L"\\readme.txt"); }, 30000, 3000))
+        << "the install did not start";
     ASSERT_TRUE(qxtest::WaitFor([&] { return IniValue(ProductDir() + L"\\setup.ini", L"post") == L"done"; }, 30000))
         << "the script's install functions did not run";
-    qxtest::Pump(300);
     if (screenshotTag) qxtest::SaveScreenshot(wnd, L"example_setup_finish_" + arch);
     ASSERT_TRUE(ClickUntilExit(child.pi.hProcess, wnd, BTN_INSTALL_FINISH, 20000));
     EXPECT_EQ(child.ExitCode(), 0u);
@@ -109,7 +127,6 @@ HANDLE StartUninstaller(HWND& wnd)
     if (!wnd) return nullptr;
     DWORD pid = 0;
     GetWindowThreadProcessId(wnd, &pid);
-    qxtest::Pump(300);
     return OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, pid);
 }
 
@@ -149,12 +166,9 @@ TEST_P(ExampleUninstall, InstallThenUninstallThroughTheSkinnedWindows)
     HWND wnd = nullptr;
     CProcess uninstaller{StartUninstaller(wnd)};
     ASSERT_NE(uninstaller.h, nullptr) << "uninstaller window did not appear";
-    if (bClear) {
-        qxtest::ClickAt(wnd, CK_DELETE_PERSONAL_CONFIG);
-        qxtest::Pump(300);
-    }
-    qxtest::ClickAt(wnd, BTN_UNINSTALL);
-    ASSERT_TRUE(qxtest::WaitFor([&] { return !Exists(dir + L"\\readme.txt"); }, 30000))
+    // A toggle, so clicked once; the window takes posted clicks in order.
+    if (bClear) qxtest::ClickAt(wnd, CK_DELETE_PERSONAL_CONFIG);
+    ASSERT_TRUE(ClickUntil(wnd, BTN_UNINSTALL, [&] { return !Exists(dir + L"\\readme.txt"); }, 30000, 3000))
         << "the script's uninstall function did not run";
     ASSERT_TRUE(ClickUntilExit(uninstaller.h, wnd, BTN_UNINSTALL_FINISH, 20000));
     EXPECT_EQ(ExitCodeOf(uninstaller.h), 0u);

@@ -80,9 +80,13 @@ TEST(Callbacks, RunScriptFunctionPassesSlotMinusOne)
 
 TEST(Callbacks, RunScriptFunctionBeforeInitRunsNothing)
 {
-    g_pExtra = nullptr;
-    RunScriptFunction(1, nullptr);  // must simply return
-    SUCCEED();
+    CNsisHostStandIn host;
+    bool ran = false;
+    int fn = host.AddFunction([&] { ran = true; });
+    g_pExtra = nullptr;  // Init never called
+    RunScriptFunction(fn, reinterpret_cast<HWND>(0x1234));
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(host.Runs().empty());
 }
 
 TEST(Callbacks, InstallThreadRunsSetupThenPostOnOneWorkerThread)

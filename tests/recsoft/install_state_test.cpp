@@ -165,7 +165,7 @@ InstallState RunRook(const RookSetup& s)
     CScratchDir folder(root / L"5.2.1");
     const wchar_t* programs[] = {L"RookSpeed.exe", L"RookUpdate.exe", L"WatchDog.exe"};
     for (unsigned i = 0; i < 3; ++i)
-        if (s.files & (1u << i)) WriteBytes(folder / programs[i], "MZ");
+        if (s.files & (1u << i)) WriteFileBytes(folder / programs[i], "MZ");
     CScopedEnv env(L"QX_ROOK", root.Path().c_str());
     std::unique_ptr<CScratchKey> key;
     if (s.bKey) {
@@ -220,7 +220,7 @@ TEST(RookDetector, MutexesThenRegistryThenFiles)
 TEST(PictureManagerDetector, AllThirteenFilesInTheInstallFolder)
 {
     CScratchDir folder;
-    for (const auto& name : PICTURE_MANAGER_FILES) ASSERT_TRUE(WriteBytes(folder / name, "x"));
+    for (const auto& name : PICTURE_MANAGER_FILES) ASSERT_TRUE(WriteFileBytes(folder / name, "x"));
     EXPECT_EQ(Query(8), STATE_NOT_INSTALLED) << "no key";
     {
         CScratchKey key(HKEY_LOCAL_MACHINE, PICTURE_KEY);

@@ -21,7 +21,7 @@ protected:
     void Place(const std::string& bytes, const wchar_t* file)
     {
         CreateDirectoryW(Folder().c_str(), nullptr);
-        ASSERT_TRUE(WriteBytes(Folder() + L"\\" + file, bytes));
+        ASSERT_TRUE(WriteFileBytes(Folder() + L"\\" + file, bytes));
     }
     void PlaceFixture(const char* fixture, const wchar_t* file)
     {
@@ -334,7 +334,7 @@ TEST_F(RecSoftConfig, PathsBeyondTheAnsiFieldAreNotLoaded)
         CreateDirectoryW((app + L"\\QXRecSoft").c_str(), nullptr);
         const std::wstring file = app + L"\\QXRecSoft\\RecSofts.xml";
         ASSERT_EQ(file.size(), total);
-        ASSERT_TRUE(WriteBytes(file, ReadFixture("other_element.xml")));
+        ASSERT_TRUE(WriteFileBytes(file, ReadFixture("other_element.xml")));
         CRecSoftConfig config;
         // 254 bytes and the terminator fit; one more does not.
         EXPECT_EQ(config.LoadNewConfig(), total < 255) << total;
@@ -349,7 +349,7 @@ TEST_F(RecSoftConfig, OpensTheFileByItsWidePath)
     CScratchDir appDir(app);
     CScopedEnv env(L"APPDATA", app.c_str());
     CreateDirectoryW((app + L"\\QXRecSoft").c_str(), nullptr);
-    ASSERT_TRUE(WriteBytes(app + L"\\QXRecSoft\\RecSofts.xml", ReadFixture("other_element.xml")));
+    ASSERT_TRUE(WriteFileBytes(app + L"\\QXRecSoft\\RecSofts.xml", ReadFixture("other_element.xml")));
     CRecSoftConfig config;
     EXPECT_TRUE(config.LoadNewConfig()) << "code page " << GetACP();
     EXPECT_EQ(config.newProducts.size(), 3u);

@@ -57,26 +57,6 @@ CScopedEnv::CScopedEnv(const wchar_t* name, const wchar_t* value) : m_name(name)
 
 CScopedEnv::~CScopedEnv() { SetEnvironmentVariableW(m_name.c_str(), m_bHad ? m_old.c_str() : nullptr); }
 
-bool WriteBytes(const std::wstring& path, const std::string& bytes)
-{
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    DWORD done = 0;
-    BOOL ok = bytes.empty() || WriteFile(h, bytes.data(), DWORD(bytes.size()), &done, nullptr);
-    CloseHandle(h);
-    return ok && done == bytes.size();
-}
-
-std::string ToUtf8(const std::wstring& text)
-{
-    int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(size_t(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), &out[0], n, nullptr, nullptr);
-    return out;
-}
-
-bool WriteUtf8(const std::wstring& path, const std::wstring& text) { return WriteBytes(path, ToUtf8(text)); }
-
 std::string ReadFixture(const char* name)
 {
     std::wstring path = EnvPathForWine("QX_SOURCE", L"\\tests\\recsoft\\fixtures\\");

@@ -3,6 +3,11 @@
 #include <windows.h>
 #include <string>
 #include <vector>
+#include "support/files.h"
+
+using qxtest::ToUtf8;
+using qxtest::WriteFileBytes;
+using qxtest::WriteUtf8File;
 
 // A key created for one test (with its values), deleted with everything
 // below it when the holder goes. view: 0, KEY_WOW64_64KEY or KEY_WOW64_32KEY.
@@ -52,10 +57,7 @@ private:
     bool m_bHad = false;
 };
 
-bool WriteBytes(const std::wstring& path, const std::string& bytes);
-bool WriteUtf8(const std::wstring& path, const std::wstring& text);
 std::string ReadFixture(const char* name);  // tests/recsoft/fixtures/<name>
 bool Exists(const std::wstring& path);
 bool RemoveTree(const std::wstring& path);
-std::string ToUtf8(const std::wstring& text);
 bool IsWow64();

@@ -3,12 +3,16 @@
 // its command line: report_child <export> <sentinels> <arg1> <arg2>..., arg1
 // popped first, above <sentinels> (0 or 1) entries "left alone". Answers the
 // stack depth left over as its exit code (100: plug-in or export missing).
+// Its last debugger line is REPORT_CHILD_END, whatever happened.
 #include <windows.h>
 #include <shellapi.h>
 #include <string>
 #include "support/nsis_host_standin.h"
+#include "report_child.h"
 
-int main()
+namespace {
+
+int Run()
 {
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
@@ -28,4 +32,13 @@ int main()
     int depth = int(host.Depth());
     LocalFree(argv);
     return depth;
+}
+
+}  // namespace
+
+int main()
+{
+    int rc = Run();
+    OutputDebugStringA(REPORT_CHILD_END);
+    return rc;
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <string>
 #include <vector>
+#include "report_child.h"
 #include "support/debug_output_listener.h"
 #include "support/nsis_host_standin.h"
 #include "standins/statistics/uploads_log.h"
@@ -96,7 +97,7 @@ SetupRun RunSetup(const std::wstring& exePath, const std::wstring& exportName, b
     GetExitCodeProcess(pi.hProcess, &run.dwExit);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
-    Sleep(100);  // the listener takes the child's last lines
+    EXPECT_TRUE(listener.WaitFor(REPORT_CHILD_END)) << "the child's last line";
     run.debug = listener.Lines();
     run.uploads = ReadUploads(STATS_DIR);
     if (_wcsicmp(cwd.c_str(), STATS_DIR) != 0) run.uploadsCwd = ReadUploads(cwd);

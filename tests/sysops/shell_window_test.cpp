@@ -7,7 +7,7 @@
 #include "plugin/frame/frame.h"
 #include "plugin/ui/InputSetting.h"
 #include "support/debug_output_listener.h"
-#include "ui/installer_test_support.h"
+#include "support/installer_driver.h"
 #include "shell_test_util.h"
 #include "test_util.h"
 

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <string>
 #include <vector>
+#include "support/files.h"
 
 namespace sysops_test {
 
@@ -34,12 +35,7 @@ inline bool WriteFile(const std::wstring& p, const std::string& content)
 {
     size_t cut = p.rfind(L'\\');
     if (cut != std::wstring::npos) MakeDirs(p.substr(0, cut));
-    HANDLE h = CreateFileW(Long(p).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    DWORD n = 0;
-    BOOL ok = ::WriteFile(h, content.data(), DWORD(content.size()), &n, nullptr);
-    CloseHandle(h);
-    return ok && n == content.size();
+    return qxtest::WriteFileBytes(Long(p), content);
 }
 
 // The content, or "<missing>" when the file cannot be read.

@@ -5,8 +5,10 @@
 // and a screenshot of the initial state.
 #include <gtest/gtest.h>
 #include <fstream>
+#include <cstring>
 #include <iterator>
 #include "support/nsis_host_standin.h"
+#include "support/skin_geometry.h"
 #include "support/window_driver.h"
 #include "toolkit/toolkit.h"
 
@@ -30,84 +32,52 @@ private:
 };
 
 struct Row {
-    const wchar_t* name;
-    const wchar_t* kind;
+    std::wstring name;
+    std::wstring kind;
     int left, top, cx, cy;
-    const wchar_t* text;
+    std::wstring text;
     bool visible;
     bool selected;
 };
 
 struct Skin {
-    const wchar_t* file;
+    std::wstring file;
     const wchar_t* cls;
     int cx, cy;
     int captionBottom;  // the drag band's lower edge
     std::vector<Row> rows;
 };
 
+// The skin's named controls from the shared table (unnamed ones cannot be
+// looked up by name).
+Skin FromTable(const char* file, const wchar_t* cls) {
+    Skin s{FromUtf8(file), cls, 0, 0, 0, {}};
+    for (const SkinWindowSize& size : SKIN_WINDOWS) {
+        if (std::strcmp(size.skin, file) != 0) continue;
+        s.cx = size.cx;
+        s.cy = size.cy;
+        s.captionBottom = size.captionBottom;
+    }
+    for (const SkinControl& c : SkinControls()) {
+        if (std::strcmp(c.skin, file) != 0 || c.key[0] == '=' || std::strchr(c.key, '/')) continue;
+        s.rows.push_back(Row{FromUtf8(c.key), FromUtf8(c.kind), c.left, c.top, c.cx, c.cy, FromUtf8(c.text),
+                             c.visible, c.selected == 1});
+    }
+    return s;
+}
+
 const Skin& InstallerSkin() {
-    static const Skin s{L"InputSettingInst.xml", L"QxSkinInst", 520, 391, 300, {
-        {L"pageStart", L"Container", 0, 0, 520, 391, L"", true, false},
-        {L"btnMinPageStart", L"Button", 469, 4, 23, 23, L"", true, false},
-        {L"btnClosePageStart", L"Button", 492, 4, 23, 23, L"", true, false},
-        {L"lbBk", L"Label", 196, 40, 115, 115, L"", true, false},
-        {L"lbImage", L"Label", 96, 166, 326, 58, L"", true, false},
-        {L"lbInstPath", L"Label", 44, 319, 70, 14, L"安装路径：", false, false},
-        {L"btnInstallNow", L"Button", 185, 243, 150, 42, L"一键安装", true, false},
-        {L"btnCustom", L"Button", 440, 260, 21, 21, L"", true, false},
-        {L"btnCustomShow", L"Button", 400, 260, 40, 21, L"自定义", true, false},
-        {L"comSelectPath", L"Combo", 114, 310, 366, 34, L"", false, false},
-        {L"edtSetInstallPath", L"Edit", 119, 314, 332, 26, L"", false, false},
-        {L"lbInstallNote", L"Label", 119, 355, 200, 14, L"继续安装视同您已了解并接受", false, false},
-        {L"btnLicense", L"Button", 250, 355, 150, 14, L"<u>最终用户许可协议</u>", false, false},
-        {L"ckSetDefaultInput", L"Option", 116, 320, 120, 15, L"设置为默认输入法", true, true},
-        {L"lbFinishBk", L"Label", 85, 178, 348, 33, L"", false, false},
-        {L"btnInstallFinish", L"Button", 211, 322, 100, 34, L"安装完成", false, false},
-        {L"ckRecSoft1", L"Option", 116, 354, 160, 15, L"", false, true},
-        {L"ckRecSoft2", L"Option", 280, 354, 160, 15, L"", false, true},
-        {L"pageInstallOn", L"Container", 0, 0, 520, 391, L"", false, false},
-        {L"lbProgInstallStep", L"Label", 460, 316, 40, 14, L"", true, false},
-        {L"btnMinPageOn", L"Button", 469, 4, 23, 23, L"", true, false},
-        {L"btnClosePageOn", L"Button", 492, 4, 23, 23, L"", true, false},
-        {L"prgInstall", L"Progress", 35, 336, 440, 8, L"", true, false},
-    }};
+    static const Skin s = FromTable(INSTALLER_SKIN, L"QxSkinInst");
     return s;
 }
 
 const Skin& UninstallerSkin() {
-    static const Skin s{L"InputSettingUninst.xml", L"QxSkinUninst", 498, 342, 180, {
-        {L"pageStart", L"Container", 0, 0, 498, 342, L"", true, false},
-        {L"lbImage", L"Label", 213, 90, 72, 72, L"", true, false},
-        {L"lbImageText", L"Label", 45, 60, 400, 36, L"请选择卸载原因帮助我们改进产品（多选）:", true, false},
-        {L"WordDisappear", L"Option", 45, 90, 200, 16, L"输入法打不出字", true, false},
-        {L"Conflict", L"Option", 230, 90, 200, 16, L"与其他软件或游戏冲突", true, false},
-        {L"Slow", L"Option", 45, 120, 200, 16, L"打字卡、反应慢", true, false},
-        {L"NotFriendly", L"Option", 230, 120, 200, 16, L"界面太挫", true, false},
-        {L"WordWrong", L"Option", 45, 150, 200, 16, L"经常打错字", true, false},
-        {L"otherReason", L"Option", 230, 150, 200, 16, L"其他原因", true, false},
-        {L"btnMin", L"Button", 447, 6, 23, 23, L"", true, false},
-        {L"btnClose", L"Button", 470, 6, 23, 23, L"", true, false},
-        {L"btnUninstall", L"Button", 265, 287, 100, 34, L"开始卸载", true, false},
-        {L"btnUseContinue", L"Button", 378, 287, 100, 34, L"取消", true, false},
-        {L"btnUnnstallFinish", L"Button", 199, 287, 100, 34, L"完成", false, false},
-        {L"lbInstallOn", L"Label", 22, 282, 120, 14, L"正在卸载......", false, false},
-        {L"prgInstall", L"Progress", 22, 301, 440, 8, L"", false, false},
-        {L"ckDeletePersonalConfig", L"Option", 20, 296, 215, 15, L"删除个人配置和个人词库（不建议）", true, true},
-        {L"reasonEdit", L"RichEdit", 40, 185, 400, 60, L"请输入您的宝贵意见，留下联系方式就有机会获得我们赠送神秘礼品哦!", true, false},
-    }};
+    static const Skin s = FromTable(UNINSTALLER_SKIN, L"QxSkinUninst");
     return s;
 }
 
 const Skin& MessageBoxSkin() {
-    static const Skin s{L"ComboxInputSettingInst.xml", L"QxSkinBox", 353, 180, 31, {
-        {L"lbTipLogo", L"Label", 30, 65, 35, 35, L"", true, false},
-        {L"lbTipInfo", L"Label", 80, 75, 240, 14, L"", true, false},
-        {L"btnClose", L"Button", 325, 5, 23, 23, L"", true, false},
-        {L"btnOk", L"Button", 158, 126, 84, 36, L"确认", true, false},
-        {L"btnCancel", L"Button", 254, 126, 84, 36, L"取消", true, false},
-        {L"btnOnlyOk", L"Button", 254, 126, 84, 36, L"确认", true, false},
-    }};
+    static const Skin s = FromTable(MESSAGE_BOX_SKIN, L"QxSkinBox");
     return s;
 }
 
@@ -204,12 +174,13 @@ bool ReadPng(const std::wstring& path, std::vector<uint32_t>& argb, int& cx, int
 TEST_P(RealSkinTest, EveryNamedControlMatchesTheTable) {
     ASSERT_NE(s_hPlugin, nullptr) << "QXWidgetPlugin.dll from dist/";
     const Skin& skin = *GetParam();
+    ASSERT_FALSE(skin.rows.empty());
     // A plain window behind, so that what shows through the transparent
     // corners is a desktop and not the bare X root. (Xvfb has no compositor:
     // Wine draws half-transparent pixels over black there.)
     HWND backdrop = CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE | SS_BLACKRECT, 0, 0, 1280, 1024, nullptr, nullptr, nullptr, nullptr);
     Pump(50);
-    CSkinWindow w(skin.cls, skin.file);
+    CSkinWindow w(skin.cls, skin.file.c_str());
     HWND h = w.Create(nullptr, L"skin", UI_WNDSTYLE_DIALOG, 0);
     ASSERT_NE(h, nullptr);
     w.SetIcon(104);
@@ -334,8 +305,9 @@ TEST_F(RealSkinTest, InstallerPathFieldSitsInItsFrame) {
     const DpiScale scale(ScreenDpi());
     EXPECT_EQ(rcHost.left, pt.x);
     EXPECT_EQ(rcHost.top, pt.y);
-    EXPECT_EQ(rcHost.right - rcHost.left, scale.Scale(332));
-    EXPECT_EQ(rcHost.bottom - rcHost.top, scale.Scale(26));
+    const SkinControl& field = SkinControlOf(INSTALLER_SKIN, "edtSetInstallPath");
+    EXPECT_EQ(rcHost.right - rcHost.left, scale.Scale(field.cx));
+    EXPECT_EQ(rcHost.bottom - rcHost.top, scale.Scale(field.cy));
     // The field's font is the skin's at the scale.
     HFONT font = reinterpret_cast<HFONT>(SendMessageW(edit.native, WM_GETFONT, 0, 0));
     LOGFONTW lf{};
@@ -351,7 +323,7 @@ TEST_F(RealSkinTest, InstallerPathFieldSitsInItsFrame) {
 TEST_P(RealSkinTest, CaptionBandDragsAtTheScale) {
     ASSERT_NE(s_hPlugin, nullptr);
     const Skin& skin = *GetParam();
-    CSkinWindow w(skin.cls, skin.file);
+    CSkinWindow w(skin.cls, skin.file.c_str());
     HWND h = w.Create(nullptr, L"skin", UI_WNDSTYLE_DIALOG, 0);
     ASSERT_NE(h, nullptr);
     w.ShowWindow(true, true);
@@ -379,7 +351,7 @@ TEST_P(RealSkinTest, CaptionBandDragsAtTheScale) {
 TEST_F(RealSkinTest, DpiChangeTakesTheSuggestedRectangleAndRescales) {
     ASSERT_NE(s_hPlugin, nullptr);
     const Skin& skin = InstallerSkin();
-    CSkinWindow w(skin.cls, skin.file);
+    CSkinWindow w(skin.cls, skin.file.c_str());
     HWND h = w.Create(nullptr, L"skin", UI_WNDSTYLE_DIALOG, 0);
     ASSERT_NE(h, nullptr);
     w.ShowWindow(true, true);

@@ -1,17 +1,10 @@
 #include "test_skin.h"
+#include "support/files.h"
 #include "support/window_driver.h"
 
 namespace qxtest {
 
 namespace {
-
-void WriteFileBytes(const std::wstring& path, const std::string& bytes) {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return;
-    DWORD written = 0;
-    WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(h);
-}
 
 void Solid(const std::wstring& path, int cx, int cy, uint32_t argb) {
     WritePng(path, std::vector<uint32_t>(static_cast<size_t>(cx) * cy, argb), cx, cy);

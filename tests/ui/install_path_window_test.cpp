@@ -215,20 +215,22 @@ BOOL CALLBACK InspectChild(HWND h, LPARAM lp)
 void WatchBrowser(HWND hOwner, const std::function<bool()>& handled, int button, BrowserSeen& seen,
                   const std::wstring& shot)
 {
-    DWORD start = GetTickCount();
     FindData fd{hOwner, nullptr};
-    while (GetTickCount() - start < 8000) {
+    WaitFor([&] {
         fd.hFound = nullptr;
         EnumWindows(FindOwnedDialog, reinterpret_cast<LPARAM>(&fd));
-        if (fd.hFound || handled()) break;
-        Sleep(20);
-    }
+        return fd.hFound || handled();
+    }, 8000);
     if (!fd.hFound) return;
-    Sleep(100);  // let the dialog fill itself
     seen.bOpened = true;
     seen.bOwned = GetWindow(fd.hFound, GW_OWNER) == hOwner;
+    // The dialog fills itself after it shows.
     ChildData cd;
-    EnumChildWindows(fd.hFound, InspectChild, reinterpret_cast<LPARAM>(&cd));
+    WaitFor([&] {
+        cd = ChildData{};
+        EnumChildWindows(fd.hFound, InspectChild, reinterpret_cast<LPARAM>(&cd));
+        return cd.bTitle && cd.bEdit;
+    }, 2000);
     seen.bTitle = cd.bTitle;
     seen.bEditBox = cd.bEdit;
     if (!shot.empty())

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
-#include "installer_test_support.h"
+#include "support/installer_driver.h"
 #include "plugin/ui/InputSetting.h"
 #include "reader_support.h"
 

@@ -5,9 +5,10 @@
 #include <windows.h>
 #include <string>
 #include <vector>
-#include "installer_test_support.h"
+#include "support/installer_driver.h"
 #include "plugin/ui/InputSetting.h"
 #include "support/debug_output_listener.h"
+#include "support/files.h"
 
 namespace {
 
@@ -18,26 +19,10 @@ const char REC_SOFT_NUMS_LINE[] = "m_iCurrRecIndex >= REC_SOFT_NUMS || !recConfi
 std::vector<std::wstring> InstallWalking(CNsisHostStandIn& host, bool bOffer, const std::vector<NsisExportFn>& steps,
                                          bool& bSecondShown)
 {
-    std::vector<std::wstring> pushed;
-    RegisterSetup(host, [&] {
-        for (NsisExportFn fn : steps) pushed.push_back(CallExport(host, fn));
-        host.Call(InstallFinish);
-    });
-    RunInstaller(host, L"VelkIme", [&](HWND h) {
-        if (!h) return;
-        if (bOffer) {
-            PostMessageW(h, WM_INST_RECSOFT, 0, 0);
-            EXPECT_TRUE(WaitShown(h, L"ckRecSoft1"));
-            Pump(200);
-            bSecondShown = ReadControl(h, L"ckRecSoft2").shown;
-            Snap(h, L"installer_recsoft_single");
-        }
-        ClickControl(h, L"btnInstallNow");
-        EXPECT_TRUE(WaitShown(h, L"btnInstallFinish"));
-        ClickControl(h, L"btnInstallFinish");
-        EXPECT_TRUE(WaitGone(INSTALLER_CLASS));
-    });
-    return pushed;
+    RecSoftWalk walk;
+    walk.bOffer = bOffer;
+    walk.shot = L"installer_recsoft_single";
+    return InstallWalkingRecSoft(host, walk, steps, &bSecondShown);
 }
 
 TEST(InstallerRecSoftEmptyTest, NeverLoadedThenOneProduct)
@@ -63,12 +48,7 @@ TEST(InstallerRecSoftEmptyTest, NeverLoadedThenOneProduct)
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Products>\n"
                       "<Product SoftId=\"51\" SoftName=\"Only\" URL=\"http://dl.example.test/only.exe\">"
                       "<reg root=\"HKCU\" value=\"Software\\QxNoSuchProduct\"/></Product>\n</Products>\n";
-    HANDLE f = CreateFileW((std::wstring(appdata) + L"\\RecSofts.xml").c_str(), GENERIC_WRITE, 0, nullptr,
-                           CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(f, INVALID_HANDLE_VALUE);
-    DWORD done = 0;
-    WriteFile(f, xml.data(), DWORD(xml.size()), &done, nullptr);
-    CloseHandle(f);
+    ASSERT_TRUE(WriteFileBytes(std::wstring(appdata) + L"\\RecSofts.xml", xml));
     debug.Clear();
     got = InstallWalking(host, true, {GetCurrRecSoft, GetRecSoftUrl, GetNeedCalculateMd5, GoToNextRecSoft, GetRecSoftUrl},
                          bSecondShown);

@@ -7,9 +7,10 @@
 #include <shlobj.h>
 #include <string>
 #include <vector>
-#include "installer_test_support.h"
+#include "support/installer_driver.h"
 #include "plugin/ui/InputSetting.h"
 #include "support/debug_output_listener.h"
+#include "support/files.h"
 
 namespace {
 
@@ -22,19 +23,6 @@ std::wstring RecSoftFolder()
     wchar_t appdata[MAX_PATH] = {};
     ExpandEnvironmentStringsW(L"%appdata%", appdata, MAX_PATH);
     return std::wstring(appdata) + L"\\QXRecSoft";
-}
-
-bool WriteUtf8File(const std::wstring& path, const std::wstring& text)
-{
-    int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string bytes(size_t(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), &bytes[0], n, nullptr, nullptr);
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    DWORD done = 0;
-    bool ok = WriteFile(h, bytes.data(), DWORD(bytes.size()), &done, nullptr) && done == bytes.size();
-    CloseHandle(h);
-    return ok;
 }
 
 // Three products nobody has installed (ids without detectors, registry rules
@@ -72,37 +60,14 @@ protected:
     CNsisHostStandIn host{4096};  // wide enough to see the plug-in's own 1023 cut
 };
 
-// Offers the catalogue (message 2025), sets the two boxes, installs, and has
-// the script's install function walk the cursor with the given steps. Answers
-// what each step pushed.
 std::vector<std::wstring> WalkCursor(CNsisHostStandIn& host, bool bTick1, bool bTick2,
                                      const std::vector<NsisExportFn>& steps, const wchar_t* shot = nullptr)
 {
-    std::vector<std::wstring> pushed;
-    RegisterSetup(host, [&] {
-        for (NsisExportFn fn : steps) pushed.push_back(CallExport(host, fn));
-        host.Call(InstallFinish);
-    });
-    RunInstaller(host, L"VelkIme", [&](HWND h) {
-        if (!h) return;
-        PostMessageW(h, WM_INST_RECSOFT, 0, 0);
-        EXPECT_TRUE(WaitShown(h, L"ckRecSoft1") && WaitShown(h, L"ckRecSoft2"));
-        if (!bTick1) ClickControl(h, L"ckRecSoft1");
-        if (!bTick2) ClickControl(h, L"ckRecSoft2");
-        EXPECT_TRUE(WaitState(h, L"ckRecSoft1", [&](const ControlState& s) { return s.selected == bTick1; }));
-        EXPECT_TRUE(WaitState(h, L"ckRecSoft2", [&](const ControlState& s) { return s.selected == bTick2; }));
-        if (shot) {
-            // The pointer off the boxes, so they show their ticks and not the hover look.
-            PostMessageW(h, WM_MOUSEMOVE, 0, MAKELPARAM(5, 200));
-            Snap(h, shot);
-        }
-        ClickControl(h, L"btnInstallNow");
-        EXPECT_TRUE(WaitShown(h, L"btnInstallFinish"));
-        ClickControl(h, L"btnInstallFinish");
-        EXPECT_TRUE(WaitGone(INSTALLER_CLASS));
-    });
-    RegisterSetup(host, {});
-    return pushed;
+    RecSoftWalk walk;
+    walk.bTick1 = bTick1;
+    walk.bTick2 = bTick2;
+    walk.shot = shot;
+    return InstallWalkingRecSoft(host, walk, steps);
 }
 
 TEST_F(InstallerRecSoftTest, OfferLabelsBothOptionsTickedAndColoursTheDeluxeEdition)

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 #include <vector>
-#include "installer_test_support.h"
+#include "support/installer_driver.h"
 #include "plugin/ui/InputSetting.h"
 #include "support/debug_output_listener.h"
 

@@ -288,19 +288,6 @@ TEST_F(UninstallerTest, OpensOnTheStartPage)
     EXPECT_FALSE(m_view.bRan);
 }
 
-TEST_F(UninstallerTest, OpensTopmost)
-{
-    // Wine 8 makes the text fields' popups topmost and leaves their owner,
-    // this window, as it was (a plain window without popups does become
-    // topmost there). Not checkable under Wine; left for a Windows run.
-    GTEST_SKIP() << "Wine does not make an owner of popups topmost";
-    RegisterScript(nullptr);
-    Run([&](HWND h) {
-        EXPECT_TRUE(GetWindowLongW(h, GWL_EXSTYLE) & WS_EX_TOPMOST);
-        ClickControl(h, L"btnUseContinue");
-    });
-}
-
 struct LeaveCase {
     const char* what;
     std::function<void(HWND)> act;

@@ -1,4 +1,4 @@
-#include "installer_test_support.h"
+#include "support/installer_driver.h"
 #include <atomic>
 #include <gtest/gtest.h>
 #include <cstdio>
@@ -6,6 +6,7 @@
 #include <cstring>
 #include <thread>
 #include "plugin/frame/frame.h"
+#include "plugin/ui/InputSetting.h"
 #include "toolkit/toolkit.h"
 
 namespace qxtest {
@@ -36,6 +37,48 @@ std::wstring CallExport(CNsisHostStandIn& host, NsisExportFn fn, std::initialize
     for (auto it = args.end(); it != args.begin();) host.Push(*--it);
     host.Call(fn);
     return host.PopOr();
+}
+
+std::vector<std::wstring> InstallWalkingRecSoft(CNsisHostStandIn& host, const RecSoftWalk& walk,
+                                                const std::vector<NsisExportFn>& steps, bool* pSecondShown)
+{
+    std::vector<std::wstring> pushed;
+    RegisterSetup(host, [&] {
+        for (NsisExportFn fn : steps) pushed.push_back(CallExport(host, fn));
+        host.Call(InstallFinish);
+    });
+    RunInstaller(host, L"VelkIme", [&](HWND h) {
+        if (!h) return;
+        if (walk.bOffer) {
+            PostMessageW(h, WM_INST_RECSOFT, 0, 0);
+            EXPECT_TRUE(WaitShown(h, L"ckRecSoft1"));
+            // The offer shows both options in one go on the window's thread,
+            // where ReadControl runs too.
+            if (pSecondShown) {
+                *pSecondShown = ReadControl(h, L"ckRecSoft2").shown;
+            } else {
+                EXPECT_TRUE(WaitShown(h, L"ckRecSoft2"));
+            }
+            if (!walk.bTick1) ClickControl(h, L"ckRecSoft1");
+            if (!walk.bTick2) ClickControl(h, L"ckRecSoft2");
+            EXPECT_TRUE(WaitState(h, L"ckRecSoft1", [&](const ControlState& s) { return s.selected == walk.bTick1; }));
+            if (!pSecondShown || *pSecondShown) {
+                EXPECT_TRUE(
+                    WaitState(h, L"ckRecSoft2", [&](const ControlState& s) { return s.selected == walk.bTick2; }));
+            }
+            if (walk.shot) {
+                // The pointer off the boxes, so they show their ticks and not the hover look.
+                PostMessageW(h, WM_MOUSEMOVE, 0, MAKELPARAM(5, 200));
+                Snap(h, walk.shot);
+            }
+        }
+        ClickControl(h, L"btnInstallNow");
+        EXPECT_TRUE(WaitShown(h, L"btnInstallFinish"));
+        ClickControl(h, L"btnInstallFinish");
+        EXPECT_TRUE(WaitGone(INSTALLER_CLASS));
+    });
+    RegisterSetup(host, {});
+    return pushed;
 }
 
 bool Snap(HWND hWnd, const std::wstring& name)

@@ -1,10 +1,12 @@
 #pragma once
 // Runs the installer window through its exports with the stand-in host: the
 // host's thread sits in ShowInstall while a driver thread plays the user and
-// the script's install functions run on the window's worker thread.
+// the script's install functions run on the window's worker thread. Not part
+// of qx_test_support: a test that uses it links the installer's exports.
 #include <windows.h>
 #include <functional>
 #include <string>
+#include <vector>
 #include "plugin/frame/nsis_host.h"
 #include "support/nsis_host_standin.h"
 #include "support/window_driver.h"
@@ -51,6 +53,20 @@ std::wstring CallExport(CNsisHostStandIn& host, NsisExportFn fn, std::initialize
 // showed up). Whatever drive leaves open is closed afterwards so a failing
 // case cannot hang. Answers whether the window ever showed up.
 bool RunInstaller(CNsisHostStandIn& host, const std::wstring& productDir, const std::function<void(HWND)>& drive);
+
+// One install that walks the rec-soft cursor: the catalogue offered (message
+// 2025) or not, each box left ticked or unticked by the user, then the
+// script's install function calls steps in turn. Answers what each step
+// pushed; with pSecondShown, tells whether the second option showed instead
+// of requiring it.
+struct RecSoftWalk {
+    bool bOffer = true;
+    bool bTick1 = true, bTick2 = true;
+    const wchar_t* shot = nullptr;  // screenshot of the offered boxes
+};
+std::vector<std::wstring> InstallWalkingRecSoft(CNsisHostStandIn& host, const RecSoftWalk& walk,
+                                                const std::vector<NsisExportFn>& steps,
+                                                bool* pSecondShown = nullptr);
 
 // Lets the window put everything it has changed on the screen, then saves
 // the screenshot <QX_SCREENS>\<name>.png.
