@@ -16,7 +16,7 @@ import os
 import struct
 import sys
 
-from PIL import Image, ImageDraw, ImageFilter, ImageFont
+from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont
 
 S = 4  # supersampling factor
 OUT = 1  # the picture set being made: 1 or 2 output pixels per skin pixel
@@ -433,6 +433,28 @@ def face(kind):
     return p.result()
 
 
+def png_bytes(im):
+    out = io.BytesIO()
+    im.save(out, format="PNG", optimize=True)
+    return out.getvalue()
+
+
+def compact_png(im, tolerance=2):
+    """The smaller of the truecolour PNG and a 256-colour one (palette with
+    alpha) whose premultiplied pixels stay within `tolerance` levels of the
+    picture: the flat-coloured pictures lose nothing that shows."""
+    plain = png_bytes(im)
+    try:
+        few = im.quantize(256, method=Image.LIBIMAGEQUANT, dither=Image.NONE)
+    except (ValueError, OSError):  # a Pillow without libimagequant
+        return plain
+    diff = ImageChops.difference(im.convert("RGBa"), few.convert("RGBA").convert("RGBa"))
+    if max(hi for _, hi in diff.getextrema()) > tolerance:
+        return plain
+    packed = png_bytes(few)
+    return packed if len(packed) < len(plain) else plain
+
+
 def hi_dpi_name(name):
     """The 2x set's entry for a picture: the same name with "@2x" before the extension."""
     stem, ext = os.path.splitext(name)
@@ -720,9 +742,14 @@ def main():
     imgs = build_set(1)
     hi = {hi_dpi_name(name): im for name, im in build_set(2).items()}
     os.makedirs(a.skin_dir, exist_ok=True)
-    for name, im in list(imgs.items()) + list(hi.items()):
+    # The 96-DPI set stays truecolour, as the windows at 100 % have always
+    # drawn it; the 2x set is packed as tightly as it goes.
+    files = [(name, png_bytes(im)) for name, im in imgs.items()]
+    files += [(name, compact_png(im)) for name, im in hi.items()]
+    for name, data in files:
         tmp = os.path.join(a.skin_dir, name + ".tmp")
-        im.save(tmp, format="PNG", optimize=True)
+        with open(tmp, "wb") as f:
+            f.write(data)
         os.replace(tmp, os.path.join(a.skin_dir, name))
     write_icon(a.icon_file)
     if a.sheet:

@@ -42,7 +42,21 @@ struct Spec {
     std::vector<std::string> extra;  // chunks written before IDAT, empty bodies
     int idatParts = 1;
     int streamExtra = 0;           // bytes of picture data beyond (+) or short of (-) the size
+    // Palette pictures (colour 3): PLTE and tRNS from these, pixel (x, y) is
+    // entry (x + y * w) % indices.
+    std::vector<uint32_t> palette;
+    uint32_t indices = 0;  // 0: the palette's size
+    size_t trnsLength = 0;  // 0: one alpha for each entry
 };
+
+// Entries of the test palette, 0xAARRGGBB, some see-through.
+const std::vector<uint32_t> PALETTE = {0xFF102030u, 0x80FF0000u, 0x0000FF00u, 0xFF0000FFu, 0x40C0C0C0u};
+
+uint32_t IndexOf(const Spec& s, uint32_t x, uint32_t y)
+{
+    uint32_t n = s.indices ? s.indices : uint32_t(s.palette.size());
+    return (x + y * s.w) % n;
+}
 
 // Pixel (x, y) of the test pictures, 0xAARRGGBB.
 uint32_t Pixel(uint32_t x, uint32_t y, bool alpha)
@@ -59,13 +73,17 @@ int PaethOf(int a, int b, int c)
 
 Bytes MakePng(const Spec& s)
 {
-    int bpp = s.colour == 6 ? 4 : 3;
+    int bpp = s.colour == 6 ? 4 : s.colour == 3 && !s.palette.empty() ? 1 : 3;
     size_t stride = size_t(s.w) * bpp;
     std::vector<Bytes> rows(s.h, Bytes(stride));
     for (uint32_t y = 0; y < s.h; ++y)
         for (uint32_t x = 0; x < s.w; ++x) {
             uint32_t p = Pixel(x, y, s.colour == 6);
             uint8_t* o = rows[y].data() + x * bpp;
+            if (bpp == 1) {
+                o[0] = uint8_t(IndexOf(s, x, y));
+                continue;
+            }
             o[0] = uint8_t(p >> 16); o[1] = uint8_t(p >> 8); o[2] = uint8_t(p);
             if (bpp == 4) o[3] = uint8_t(p >> 24);
         }
@@ -95,6 +113,16 @@ Bytes MakePng(const Spec& s)
     Append32(ihdr, s.h);
     ihdr.insert(ihdr.end(), {s.depth, s.colour, 0, 0, s.interlace});
     Chunk(png, "IHDR", ihdr);
+    if (!s.palette.empty()) {
+        Bytes plte, trns;
+        for (uint32_t c : s.palette) {
+            plte.insert(plte.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
+            trns.push_back(uint8_t(c >> 24));
+        }
+        if (s.trnsLength) trns.resize(s.trnsLength, 0xFF);
+        Chunk(png, "PLTE", plte);
+        Chunk(png, "tRNS", trns);
+    }
     for (const std::string& c : s.extra) Chunk(png, c.c_str(), Bytes(c == "tRNS" ? 6 : 1, 0));
     size_t part = (packed.size() + s.idatParts - 1) / s.idatParts;
     for (size_t at = 0; at < packed.size(); at += part)
@@ -126,6 +154,32 @@ TEST(PngReader, ReadsEveryRowFilterInRgbaAndRgb)
             }
 }
 
+// The 2x skin pictures may be palettes whose entries carry alpha.
+TEST(PngReader, ReadsPalettesWithAlpha)
+{
+    for (int filter : {0, 1, 2, 3, 4, -1})
+        for (size_t trns : {size_t(0), size_t(2)}) {
+            SCOPED_TRACE("filter " + std::to_string(filter) + " tRNS " + std::to_string(trns));
+            Spec s;
+            s.colour = 3;
+            s.w = 7;
+            s.filter = filter;
+            s.palette = PALETTE;
+            s.trnsLength = trns;  // 2: the entries after the second are opaque
+            Bytes png = MakePng(s);
+            uint32_t w = 0, h = 0;
+            std::vector<uint32_t> px;
+            ASSERT_TRUE(toolkit::ReadPng(png.data(), png.size(), w, h, px));
+            ASSERT_EQ(w, s.w);
+            for (uint32_t y = 0; y < h; ++y)
+                for (uint32_t x = 0; x < w; ++x) {
+                    uint32_t i = IndexOf(s, x, y), want = PALETTE[i];
+                    if (trns && i >= trns) want |= 0xFF000000u;
+                    ASSERT_EQ(px[y * w + x], want) << x << "," << y;
+                }
+        }
+}
+
 TEST(PngReader, LeavesOtherKindsAndDamageAlone)
 {
     struct Case { const char* what; Spec spec; };
@@ -133,7 +187,10 @@ TEST(PngReader, LeavesOtherKindsAndDamageAlone)
     const Case cases[] = {
         {"16 bits a channel", with([](Spec& s) { s.depth = 16; })},
         {"grey with alpha", with([](Spec& s) { s.colour = 4; })},
-        {"palette", with([](Spec& s) { s.colour = 3; })},
+        {"palette without PLTE", with([](Spec& s) { s.colour = 3; })},
+        {"palette of 4 bits", with([](Spec& s) { s.colour = 3; s.depth = 4; s.palette = PALETTE; })},
+        {"entry beyond the palette", with([](Spec& s) { s.colour = 3; s.palette = PALETTE; s.indices = 6; })},
+        {"tRNS longer than the palette", with([](Spec& s) { s.colour = 3; s.palette = PALETTE; s.trnsLength = 6; })},
         {"interlaced", with([](Spec& s) { s.interlace = 1; })},
         {"transparency key", with([](Spec& s) { s.colour = 2; s.extra = {"tRNS"}; })},
         {"gamma", with([](Spec& s) { s.extra = {"gAMA"}; })},

@@ -8,7 +8,8 @@
   check_skin_package.py images GENERATOR SKIN_DIR ICON [SCREENS_DIR]
       Re-runs the picture generator into a temporary folder and compares its
       output with the committed pictures by size, mode and alpha use (the @2x
-      set at twice the size of the 96-DPI one); with
+      set at twice the size of the 96-DPI one, truecolour or a palette with
+      alpha); with
       SCREENS_DIR, also leaves the contact sheet and the window previews there.
 """
 import os
@@ -65,7 +66,7 @@ def check_zip(path):
 
 
 def image_facts(im):
-    alpha = im.getchannel("A")
+    alpha = im.convert("RGBA").getchannel("A")
     lo, hi = alpha.getextrema()
     return {"size": im.size, "mode": im.mode, "see_through": lo < 255, "visible": hi >= 128}
 
@@ -83,7 +84,9 @@ def check_images(generator, skin_dir, icon, screens=None):
         for name, size in IMAGES.items():
             with Image.open(os.path.join(out_dir, name)) as fresh, Image.open(os.path.join(skin_dir, name)) as kept:
                 f, k = image_facts(fresh), image_facts(kept)
-                check(f["size"] == size and f["mode"] == "RGBA", f"{name}: generated {f['size']} {f['mode']}")
+                # The 2x set may be a palette with alpha where that loses nothing that shows.
+                modes = ("RGBA", "P") if "@2x" in name else ("RGBA",)
+                check(f["size"] == size and f["mode"] in modes, f"{name}: generated {f['size']} {f['mode']}")
                 check(f["see_through"] and f["visible"], f"{name}: generated picture without alpha use")
                 check(f == k, f"{name}: committed {k} differs from generated {f}")
         # The 2x set shows what the 96-DPI set shows: halved with the same
@@ -94,7 +97,7 @@ def check_images(generator, skin_dir, icon, screens=None):
                 continue
             with Image.open(os.path.join(skin_dir, name)) as one, \
                     Image.open(os.path.join(skin_dir, name[:-4] + "@2x.png")) as two:
-                halved = two.convert("RGBa").resize(one.size, Image.BOX)
+                halved = two.convert("RGBA").convert("RGBa").resize(one.size, Image.BOX)
                 diff = ImageChops.difference(one.convert("RGBa"), halved)
                 worst = max(hi for _, hi in diff.getextrema())
                 check(worst <= 10, f"{name}: @2x halved differs by up to {worst}")

@@ -205,7 +205,14 @@ TEST_F(SkinResources, EveryPictureDecodesAtItsSizeWithAlpha)
         ASSERT_EQ(std::memcmp(png.data() + 12, "IHDR", 4), 0);
         EXPECT_EQ(Be32(png.data() + 16), uint32_t(img.w));
         EXPECT_EQ(Be32(png.data() + 20), uint32_t(img.h));
-        EXPECT_EQ(png[25], 6) << "colour type: RGBA expected";
+        // RGBA; the 2x set may also be a palette whose entries carry alpha.
+        const bool hiDpi = std::strstr(img.name, "@2x") != nullptr;
+        if (hiDpi && png[25] == 3) {
+            static const uint8_t TRNS[4] = {'t', 'R', 'N', 'S'};
+            EXPECT_NE(std::search(png.begin(), png.end(), TRNS, TRNS + 4), png.end()) << "palette without alpha";
+        } else {
+            EXPECT_EQ(png[25], 6) << "colour type: RGBA expected";
+        }
 
         IStream* stream = SHCreateMemStream(png.data(), UINT(png.size()));
         ASSERT_NE(stream, nullptr);
@@ -214,7 +221,9 @@ TEST_F(SkinResources, EveryPictureDecodesAtItsSizeWithAlpha)
             ASSERT_EQ(bmp.GetLastStatus(), Gdiplus::Ok);
             EXPECT_EQ(int(bmp.GetWidth()), img.w);
             EXPECT_EQ(int(bmp.GetHeight()), img.h);
-            EXPECT_TRUE(Gdiplus::IsAlphaPixelFormat(bmp.GetPixelFormat()));
+            if (png[25] == 6) {
+                EXPECT_TRUE(Gdiplus::IsAlphaPixelFormat(bmp.GetPixelFormat()));
+            }
             // Some pixel is not fully opaque: the windows are shaped by alpha.
             bool seeThrough = false, solid = false;  // solid: clearly visible
             for (UINT y = 0; y < bmp.GetHeight() && !(seeThrough && solid); ++y)

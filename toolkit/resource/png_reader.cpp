@@ -62,6 +62,9 @@ bool ReadPng(const uint8_t* data, size_t size, uint32_t& width, uint32_t& height
     if (!data || size < 8 || memcmp(data, SIGNATURE, 8) != 0) return false;
     uint32_t w = 0, h = 0;
     int bpp = 0;
+    uint8_t colour = 0;
+    // A palette picture's colours, 0xAARRGGBB; alpha from tRNS, else opaque.
+    std::vector<uint32_t> palette;
     std::vector<uint8_t> raw;
     size_t expected = 0;
     z_stream zs{};
@@ -79,9 +82,10 @@ bool ReadPng(const uint8_t* data, size_t size, uint32_t& width, uint32_t& height
             if (w || len != 13) { ok = false; break; }
             w = Be32(body);
             h = Be32(body + 4);
-            uint8_t depth = body[8], colour = body[9];
-            // 8-bit RGBA or RGB, deflate, standard filters, not interlaced.
-            bpp = colour == 6 ? 4 : colour == 2 ? 3 : 0;
+            uint8_t depth = body[8];
+            colour = body[9];
+            // 8-bit RGBA, RGB or palette, deflate, standard filters, not interlaced.
+            bpp = colour == 6 ? 4 : colour == 2 ? 3 : colour == 3 ? 1 : 0;
             if (!w || !h || w > PNG_MAX_SIDE || h > PNG_MAX_SIDE || depth != 8 || !bpp || body[10] || body[11] || body[12]) {
                 ok = false;
                 break;
@@ -105,6 +109,14 @@ bool ReadPng(const uint8_t* data, size_t size, uint32_t& width, uint32_t& height
             else if (rc != Z_OK) ok = false;
         } else if (Is(type, "IEND")) {
             done = true;
+        } else if (colour == 3 && Is(type, "PLTE")) {
+            if (!palette.empty() || len == 0 || len % 3 || len / 3 > 256) { ok = false; break; }
+            for (uint32_t i = 0; i < len; i += 3)
+                palette.push_back(0xFF000000u | uint32_t(body[i]) << 16 | uint32_t(body[i + 1]) << 8 | body[i + 2]);
+        } else if (colour == 3 && Is(type, "tRNS")) {
+            // Alpha of the first entries; it follows PLTE and is no longer.
+            if (palette.empty() || len > palette.size()) { ok = false; break; }
+            for (uint32_t i = 0; i < len; ++i) palette[i] = (palette[i] & 0x00FFFFFFu) | uint32_t(body[i]) << 24;
         } else if (Is(type, "tRNS") || Is(type, "gAMA") || Is(type, "iCCP") || Is(type, "cHRM") || Is(type, "PLTE")) {
             // Transparency keys and colour corrections change the pixels: GDI+'s part.
             ok = false;
@@ -113,16 +125,23 @@ bool ReadPng(const uint8_t* data, size_t size, uint32_t& width, uint32_t& height
         }
     }
     if (inflating) inflateEnd(&zs);
-    if (!ok || !done || !ended || zs.total_out != expected) return false;
+    if (!ok || !done || !ended || zs.total_out != expected || (colour == 3 && palette.empty())) return false;
     size_t stride = size_t(w) * bpp;
     if (!Unfilter(raw, h, stride, bpp)) return false;
-    pixels.resize(size_t(w) * h);
+    std::vector<uint32_t> out(size_t(w) * h);
     for (uint32_t y = 0; y < h; ++y) {
         const uint8_t* p = raw.data() + y * (stride + 1) + 1;
-        uint32_t* out = pixels.data() + size_t(y) * w;
-        for (uint32_t x = 0; x < w; ++x, p += bpp)
-            out[x] = uint32_t(bpp == 4 ? p[3] : 0xFF) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+        uint32_t* row = out.data() + size_t(y) * w;
+        for (uint32_t x = 0; x < w; ++x, p += bpp) {
+            if (bpp == 1) {
+                if (p[0] >= palette.size()) return false;  // an entry the palette lacks
+                row[x] = palette[p[0]];
+            } else {
+                row[x] = uint32_t(bpp == 4 ? p[3] : 0xFF) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+            }
+        }
     }
+    pixels.swap(out);
     width = w;
     height = h;
     return true;

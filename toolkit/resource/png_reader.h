@@ -1,6 +1,7 @@
 #pragma once
 // Reads the PNG pictures skins are made of - 8 bits a channel, RGBA or RGB,
-// not interlaced - straight to pixels, without starting an image codec.
+// or 8-bit palettes (with alpha), not interlaced - straight to pixels, without
+// starting an image codec.
 // Anything else is refused and left to GDI+. Portable: no windows.h.
 #include <cstddef>
 #include <cstdint>
