@@ -8,6 +8,8 @@
 #include <memory>
 #include <thread>
 #include "support/accessibility_client.h"
+#include "support/child_process.h"
+#include "support/nsis_host_standin.h"
 #include "support/window_driver.h"
 #include "test_skin.h"
 #include "toolkit/core/focus_order.h"
@@ -288,6 +290,50 @@ TEST_F(AccessibleTest, DefaultActionsAreClicks) {
     // At the arrow: the right end, where the window looks for it.
     EXPECT_GE(win.notes[0].pt.x, rc.right - 25);
     EXPECT_LT(win.notes[0].pt.x, rc.right - 5);
+}
+
+// What a reader in another process reads and does: the same tree as one in
+// this process, and a press that arrives as a click.
+TEST_F(AccessibleTest, ReaderInAnotherProcessReadsTheTreeAndPresses) {
+    std::vector<std::wstring> local;
+    AsReader([&] {
+        CAccRef root = AccessibleOf(hwnd);
+        AccInfo self = Describe(root.get());
+        wchar_t line[512];
+        swprintf(line, 512, L"-1|%ls|%ld|%ld|%ld,%ld,%ld,%ld", self.name.c_str(), self.role, self.state, self.screen.left,
+                 self.screen.top, self.screen.right, self.screen.bottom);
+        local.push_back(line);
+        for (const AccEntry& e : Walk(root.get())) {
+            swprintf(line, 512, L"%d|%ls|%ld|%ld|%ld,%ld,%ld,%ld", e.depth, e.info.name.c_str(), e.info.role, e.info.state,
+                     e.info.screen.left, e.info.screen.top, e.info.screen.right, e.info.screen.bottom);
+            local.push_back(line);
+        }
+    });
+    ASSERT_GT(local.size(), 5u);
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring out = std::wstring(temp) + L"reader_child.txt";
+    DeleteFileW(out.c_str());
+    CChild child;
+    ASSERT_TRUE(child.Start(EnvPathForWine("QX_BINARY", L"\\tests\\toolkit\\reader_child.exe"),
+                            std::to_wstring(reinterpret_cast<uintptr_t>(hwnd)) + L" \"" + out + L"\" 确认"));
+    // This thread answers the child's calls meanwhile.
+    ASSERT_TRUE(WaitFor([&] { return !child.Running(); }, 30000));
+    EXPECT_EQ(child.ExitCode(), 0u);
+    std::vector<std::wstring> remote;
+    if (FILE* f = _wfopen(out.c_str(), L"r, ccs=UTF-8")) {
+        wchar_t line[512];
+        while (fgetws(line, 512, f)) {
+            std::wstring s(line);
+            while (!s.empty() && (s.back() == L'\n' || s.back() == L'\r')) s.pop_back();
+            remote.push_back(s);
+        }
+        fclose(f);
+    }
+    EXPECT_EQ(remote, local);
+    Pump(100);
+    ASSERT_EQ(win.notes.size(), 1u);
+    EXPECT_EQ(win.notes[0].sender, L"btnOk");
 }
 
 TEST(AccessibleLife, ObjectsOutliveTheirWindow) {
