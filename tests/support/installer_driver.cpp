@@ -6,7 +6,7 @@
 #include <cstring>
 #include <thread>
 #include "plugin/frame/frame.h"
-#include "plugin/ui/InputSetting.h"
+#include "plugin/ui/input_setting.h"
 #include "toolkit/toolkit.h"
 
 namespace qxtest {

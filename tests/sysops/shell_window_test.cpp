@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 #include "plugin/frame/frame.h"
-#include "plugin/ui/InputSetting.h"
+#include "plugin/ui/input_setting.h"
 #include "support/debug_output_listener.h"
 #include "support/installer_driver.h"
 #include "shell_test_util.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
-#include "plugin/ui/InstallPath.h"
+#include "plugin/ui/install_path.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 #include <vector>
-#include "plugin/ui/InstallPath.h"
+#include "plugin/ui/install_path.h"
 #include "support/window_driver.h"
 #include "toolkit/toolkit.h"
 

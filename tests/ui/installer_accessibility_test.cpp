@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 #include "support/installer_driver.h"
-#include "plugin/ui/InputSetting.h"
+#include "plugin/ui/input_setting.h"
 #include "reader_support.h"
 
 namespace {

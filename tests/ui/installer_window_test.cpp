@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 #include "support/installer_driver.h"
-#include "plugin/ui/InputSetting.h"
+#include "plugin/ui/input_setting.h"
 #include "support/debug_output_listener.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 #include <thread>
-#include "plugin/ui/CommMessageBox.h"
+#include "plugin/ui/comm_message_box.h"
 #include "support/window_driver.h"
 #include "toolkit/toolkit.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 #include "plugin/frame/frame.h"
 #include "plugin/frame/open_windows.h"
-#include "plugin/ui/InputSettingUnist.h"
+#include "plugin/ui/input_setting_unist.h"
 #include "support/nsis_host_standin.h"
 #include "support/window_driver.h"
 #include "toolkit/toolkit.h"

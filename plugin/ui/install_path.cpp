@@ -1,4 +1,4 @@
-#include "InstallPath.h"
+#include "install_path.h"
 #include <shlobj.h>
 #include <memory>
 #include "base/handle.h"

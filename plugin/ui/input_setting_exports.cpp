@@ -1,8 +1,8 @@
 // Exports of the installer window.
 #include <string>
-#include "InputSetting.h"
+#include "input_setting.h"
 #include "toolkit/trace/startup_trace.h"
-#include "UnattendedSetup.h"
+#include "unattended_setup.h"
 
 NSIS_EXPORT ShowInstall(NSIS_PARAMS)
 {

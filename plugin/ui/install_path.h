@@ -5,7 +5,7 @@
 // that field (or its text) so the window only has to call them.
 #include <windows.h>
 #include <string>
-#include "InstallPathRules.h"
+#include "install_path_rules.h"
 
 // 1 when this is a 32-bit process on 64-bit Windows; 0 also when the system
 // has no IsWow64Process.

@@ -1,5 +1,5 @@
-#include "UnattendedSetup.h"
-#include "InstallPath.h"
+#include "unattended_setup.h"
+#include "install_path.h"
 #include "base/handle.h"
 #include "plugin/frame/frame.h"
 #include "plugin/frame/open_windows.h"

@@ -1,12 +1,12 @@
-#include "InputSetting.h"
+#include "input_setting.h"
 #include <cstdint>
 #include <cstdio>
 #include <cwchar>
 #include <memory>
 #include <shellapi.h>
-#include "CommMessageBox.h"
-#include "InputSettingUnist.h"
-#include "InstallPath.h"
+#include "comm_message_box.h"
+#include "input_setting_unist.h"
+#include "install_path.h"
 #include "base/handle.h"
 
 using toolkit::CControl;

@@ -1,7 +1,7 @@
 // The installer window's side of the rec-soft offer: the two options on the
 // start page and the cursor the script walks over the ticked products.
 #include <string>
-#include "InputSetting.h"
+#include "input_setting.h"
 #include "plugin/recsoft/recsoft.h"
 #include "rec_soft_cursor.h"
 

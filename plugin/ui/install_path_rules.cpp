@@ -1,4 +1,4 @@
-#include "InstallPathRules.h"
+#include "install_path_rules.h"
 
 std::wstring DefaultInstallPathFrom(int nWow64, const std::function<std::wstring(int)>& folder)
 {

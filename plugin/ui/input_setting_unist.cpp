@@ -1,5 +1,5 @@
-#include "InputSettingUnist.h"
-#include "UnattendedSetup.h"
+#include "input_setting_unist.h"
+#include "unattended_setup.h"
 #include <cwchar>
 #include <memory>
 #include "base/handle.h"

@@ -1,4 +1,4 @@
-#include "CommMessageBox.h"
+#include "comm_message_box.h"
 
 using toolkit::CControl;
 using toolkit::TNotify;
