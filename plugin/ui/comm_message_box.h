@@ -25,6 +25,7 @@ public:
 
 protected:
     LPCWSTR GetWindowClassName() const override { return L"VelkImeMessageBox"; }
+    void InitWindow() override { NameControls({{L"btnClose", L"关闭"}}); }
     void OnClick(toolkit::TNotify& msg) override;
     LRESULT MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
 

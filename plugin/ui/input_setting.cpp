@@ -64,6 +64,9 @@ void CInputSetting::InitWindow()
     // From here on the window is visible and SetProgress / InstallFinish can
     // reach it.
     m_slot.Publish(m_hWnd);
+    NameControls({{L"btnMinPageStart", L"最小化"}, {L"btnClosePageStart", L"关闭"}, {L"btnMinPageOn", L"最小化"},
+                  {L"btnClosePageOn", L"关闭"}, {L"comSelectPath", L"浏览"}, {L"edtSetInstallPath", L"安装路径"},
+                  {L"prgInstall", L"安装进度"}});
     m_iInstState = INST_STATE_START;
     ShowInstPage();
     SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -107,7 +110,11 @@ void CInputSetting::UpdateModeView()
 {
     const bool bQuick = m_bQuickMode != 0;
     if (CControl* p = FindControl(L"btnInstallNow")) p->SetText(bQuick ? L"一键安装" : L"立即安装");
-    if (CControl* p = FindControl(L"btnCustom")) p->SetBkImage(bQuick ? L"btnCustomDown.png" : L"btnCustomUp.png");
+    if (CControl* p = FindControl(L"btnCustom")) {
+        p->SetBkImage(bQuick ? L"btnCustomDown.png" : L"btnCustomUp.png");
+        // The arrow picture reads as the text beside it.
+        GetPaintManager().SetAccessibleName(p, bQuick ? L"自定义" : L"返回");
+    }
     if (CControl* p = FindControl(L"btnCustomShow")) p->SetText(bQuick ? L"自定义" : L"返回");
     for (const wchar_t* name : {L"lbInstPath", L"comSelectPath", L"edtSetInstallPath", L"btnLicense", L"lbInstallNote"})
         SetShown(name, !bQuick);

@@ -68,6 +68,7 @@ void CInputSettingUnist::InitWindow()
 {
     // Published as soon as it exists: requests may come before Create returns.
     m_slot.Publish(m_hWnd);
+    NameControls({{L"btnMin", L"最小化"}, {L"btnClose", L"关闭"}, {L"prgInstall", L"卸载进度"}, {L"reasonEdit", L"意见反馈"}});
     m_iUninstState = UNINST_STATE_START;
     ShowUninstPage(UNINST_STATE_START);
     MakeTopmost();

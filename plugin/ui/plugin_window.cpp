@@ -10,3 +10,9 @@ void CPluginWindow::ShowWithIcon()
     ShowWindow(true, true);
     QX_TRACE_MARK("shown");
 }
+
+void CPluginWindow::NameControls(std::initializer_list<SpokenName> names)
+{
+    for (const SpokenName& n : names)
+        if (toolkit::CControl* p = FindControl(n.control)) GetPaintManager().SetAccessibleName(p, n.name);
+}

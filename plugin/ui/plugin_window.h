@@ -2,6 +2,7 @@
 // What the plug-in's windows share: the skin read from the archive in the
 // module's resources, the window icon, and which messages are keyboard ones.
 #include <windows.h>
+#include <initializer_list>
 #include <string>
 #include "toolkit/toolkit.h"
 
@@ -22,6 +23,14 @@ protected:
     std::wstring GetSkinFile() override { return m_pszSkinFile; }
     toolkit::SkinResourceType GetResourceType() const override { return toolkit::SkinResourceType::ZipResource; }
     UINT GetResourceID() const override { return SKIN_ARCHIVE_RESOURCE; }
+
+    // What a screen reader calls the controls the skin shows as pictures
+    // only (skin name, spoken name); once the skin is built.
+    struct SpokenName {
+        const wchar_t* control;
+        const wchar_t* name;
+    };
+    void NameControls(std::initializer_list<SpokenName> names);
 
     // A key-down or key-up, plain or system.
     static bool IsKeyMessage(UINT uMsg)

@@ -35,7 +35,74 @@ protected:
     CNsisHostStandIn host;
 };
 
+const long F = STATE_SYSTEM_FOCUSABLE, HIDDEN = STATE_SYSTEM_INVISIBLE, RO = STATE_SYSTEM_READONLY;
+
 }  // namespace
+
+// Every control of both pages in the quick view, against the skin's table:
+// pictures without text are left out, picture buttons are named by the
+// window, the hidden page's controls are there and invisible.
+TEST_F(InstallerAccessibilityTest, TreeOfTheStartPageMatchesTheSkin)
+{
+    bool bShown = RunInstaller(host, L"VelkIme", [&](HWND h) {
+        ASSERT_TRUE(h);
+        ASSERT_TRUE(WaitShown(h, L"btnInstallNow"));
+        CAccApartment apartment;
+        ExpectTree(h, INSTALLER_SKIN, {
+            {"pageStart", L"", ROLE_SYSTEM_PANE, 0},
+            {"pageStart/=Velk极速五笔输入法-安装", L"Velk极速五笔输入法-安装", ROLE_SYSTEM_STATICTEXT, RO},
+            {"btnMinPageStart", L"最小化", ROLE_SYSTEM_PUSHBUTTON, F},
+            {"btnClosePageStart", L"关闭", ROLE_SYSTEM_PUSHBUTTON, F},
+            {"lbInstPath", L"安装路径：", ROLE_SYSTEM_STATICTEXT, RO | HIDDEN},
+            {"btnInstallNow", L"一键安装", ROLE_SYSTEM_PUSHBUTTON, F},
+            {"btnCustom", L"自定义", ROLE_SYSTEM_PUSHBUTTON, F},
+            {"btnCustomShow", L"自定义", ROLE_SYSTEM_PUSHBUTTON, F},
+            {"comSelectPath", L"浏览", ROLE_SYSTEM_BUTTONDROPDOWN, STATE_SYSTEM_HASPOPUP | HIDDEN},
+            {"edtSetInstallPath", L"安装路径", ROLE_SYSTEM_TEXT, HIDDEN},
+            {"lbInstallNote", L"继续安装视同您已了解并接受", ROLE_SYSTEM_STATICTEXT, RO | HIDDEN},
+            {"btnLicense", L"最终用户许可协议", ROLE_SYSTEM_LINK, STATE_SYSTEM_LINKED | HIDDEN},
+            {"ckSetDefaultInput", L"设置为默认输入法", ROLE_SYSTEM_CHECKBUTTON, F | STATE_SYSTEM_CHECKED},
+            {"btnInstallFinish", L"安装完成", ROLE_SYSTEM_PUSHBUTTON, HIDDEN},
+            {"ckRecSoft1", L"", ROLE_SYSTEM_CHECKBUTTON, STATE_SYSTEM_CHECKED | HIDDEN},
+            {"ckRecSoft2", L"", ROLE_SYSTEM_CHECKBUTTON, STATE_SYSTEM_CHECKED | HIDDEN},
+            {"pageInstallOn", L"", ROLE_SYSTEM_PANE, HIDDEN},
+            {"pageInstallOn/=Velk极速五笔输入法-安装", L"Velk极速五笔输入法-安装", ROLE_SYSTEM_STATICTEXT, RO | HIDDEN},
+            {"pageInstallOn/=正在安装......", L"正在安装......", ROLE_SYSTEM_STATICTEXT, RO | HIDDEN},
+            {"btnMinPageOn", L"最小化", ROLE_SYSTEM_PUSHBUTTON, HIDDEN},
+            {"btnClosePageOn", L"关闭", ROLE_SYSTEM_PUSHBUTTON, HIDDEN},
+            {"prgInstall", L"安装进度", ROLE_SYSTEM_PROGRESSBAR, RO | HIDDEN},
+        });
+        // The custom view: the path field, its frame and the licence link
+        // show, the check box goes, and the picture button reads as 返回.
+        ASSERT_TRUE(ClickControl(h, L"btnCustomShow"));
+        ASSERT_TRUE(WaitShown(h, L"edtSetInstallPath"));
+        CAccRef root = AccessibleOf(h);
+        struct Row { const wchar_t* control; const wchar_t* name; long role; long state; };
+        const Row custom[] = {
+            {L"btnCustom", L"返回", ROLE_SYSTEM_PUSHBUTTON, F},
+            {L"btnCustomShow", L"返回", ROLE_SYSTEM_PUSHBUTTON, F | STATE_SYSTEM_FOCUSED},
+            {L"btnInstallNow", L"立即安装", ROLE_SYSTEM_PUSHBUTTON, F},
+            {L"comSelectPath", L"浏览", ROLE_SYSTEM_BUTTONDROPDOWN, STATE_SYSTEM_HASPOPUP},
+            {L"edtSetInstallPath", L"安装路径", ROLE_SYSTEM_TEXT, F},
+            {L"btnLicense", L"最终用户许可协议", ROLE_SYSTEM_LINK, F | STATE_SYSTEM_LINKED},
+            {L"ckSetDefaultInput", L"设置为默认输入法", ROLE_SYSTEM_CHECKBUTTON, HIDDEN | STATE_SYSTEM_CHECKED},
+        };
+        for (const Row& r : custom) {
+            CAccRef o = ObjectOf(root.get(), h, r.control, r.role);
+            ASSERT_TRUE(o) << std::string(r.control, r.control + wcslen(r.control));
+            AccInfo info = Describe(o.get());
+            EXPECT_EQ(info.name, r.name);
+            EXPECT_EQ(info.state, r.state) << std::hex << info.state;
+        }
+        // The path field's value is its text.
+        CAccRef path = ObjectOf(root.get(), h, L"edtSetInstallPath", ROLE_SYSTEM_TEXT);
+        ASSERT_TRUE(path);
+        EXPECT_EQ(Describe(path.get()).value, ReadControl(h, L"edtSetInstallPath").text);
+        ASSERT_TRUE(ClickControl(h, L"btnClosePageStart"));
+        EXPECT_TRUE(WaitGone(INSTALLER_CLASS));
+    });
+    ASSERT_TRUE(bShown);
+}
 
 TEST_F(InstallerAccessibilityTest, ReaderInstallsThroughDefaultActionsAndHearsThePages)
 {
@@ -122,6 +189,8 @@ TEST_F(InstallerAccessibilityTest, TabWalksEachPageInReadingOrderWithTheRing)
     });
     bool bShown = RunInstaller(host, L"VelkIme", [&](HWND h) {
         ASSERT_TRUE(h);
+        CAccApartment apartment;
+        CEventRecorder events;
         ASSERT_TRUE(WaitShown(h, L"btnInstallNow"));
         Snap(h, L"installer_keyboard_before_tab");
         // Quick view (the rec-soft options stay hidden without a catalogue).
@@ -136,6 +205,10 @@ TEST_F(InstallerAccessibilityTest, TabWalksEachPageInReadingOrderWithTheRing)
                            L"edtSetInstallPath", L"btnLicense"});
         ASSERT_TRUE(TabTo(h, L"edtSetInstallPath"));
         Snap(h, L"installer_keyboard_ring_path");
+        // The reader follows: our buttons tell their focus, the system tells
+        // the native field's, which answers with its object in our tree.
+        EXPECT_TRUE(events.Has(EVENT_OBJECT_FOCUS, ROLE_SYSTEM_PUSHBUTTON, L"立即安装"));
+        EXPECT_TRUE(WaitFor([&] { return events.Has(EVENT_OBJECT_FOCUS, ROLE_SYSTEM_TEXT, L"安装路径"); }, 2000));
         // The keys keep their meaning: Enter on the focused close button
         // starts the install, as Enter does anywhere on the start page.
         ASSERT_TRUE(TabTo(h, L"btnClosePageStart"));
@@ -175,6 +248,15 @@ TEST_F(InstallerAccessibilityTest, MessageBoxIsReadAndAnsweredByTheReader)
         }
         HWND box = FindToolkitWindow(MSGBOX_CLASS);
         ASSERT_TRUE(box);
+        ExpectTree(box, MESSAGE_BOX_SKIN, {
+            {"=Velk极速五笔输入法", L"Velk极速五笔输入法", ROLE_SYSTEM_STATICTEXT, RO},
+            // Placed by the installer for its question.
+            {"lbTipInfo", L"您已安装了Velk极速五笔输入法，确认安装吗？", ROLE_SYSTEM_STATICTEXT, RO, RECT{64, 70, 334, 84}},
+            {"btnClose", L"关闭", ROLE_SYSTEM_PUSHBUTTON, F},
+            {"btnOk", L"确认", ROLE_SYSTEM_PUSHBUTTON, F},
+            {"btnCancel", L"取消", ROLE_SYSTEM_PUSHBUTTON, F},
+            {"btnOnlyOk", L"确认", ROLE_SYSTEM_PUSHBUTTON, HIDDEN},
+        });
         {
             CAccRef root = AccessibleOf(box);
             ASSERT_TRUE(root);

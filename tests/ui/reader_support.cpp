@@ -71,4 +71,31 @@ void ExpectTabOrder(HWND h, const std::vector<const wchar_t*>& order)
     EXPECT_TRUE(Focused(h, order.back())) << "Shift+Tab";
 }
 
+void ExpectTree(HWND h, const char* skin, const std::vector<TreeRow>& rows)
+{
+    CAccRef root = AccessibleOf(h);
+    ASSERT_TRUE(root);
+    std::vector<AccEntry> all = Walk(root.get());
+    EXPECT_EQ(all.size(), rows.size()) << "objects in the tree";
+    for (const TreeRow& r : rows) {
+        SCOPED_TRACE(r.key);
+        const SkinControl& c = SkinControlOf(skin, r.key);
+        RECT place = IsRectEmpty(&r.moved) ? RECT{c.left, c.top, c.left + c.cx, c.top + c.cy} : r.moved;
+        RECT want = ScreenRect(h, place);
+        const AccEntry* found = nullptr;
+        int n = 0;
+        for (const AccEntry& e : all) {
+            bool shown = !(e.info.state & STATE_SYSTEM_INVISIBLE);
+            if (e.info.role == r.role && EqualRect(&e.info.screen, &want) &&
+                shown == !(r.state & STATE_SYSTEM_INVISIBLE)) {
+                found = &e;
+                ++n;
+            }
+        }
+        ASSERT_EQ(n, 1) << "objects of that role at the skin place";
+        EXPECT_EQ(found->info.name, r.name);
+        EXPECT_EQ(found->info.state, r.state) << std::hex << found->info.state << " != " << r.state;
+    }
+}
+
 }  // namespace qxtest

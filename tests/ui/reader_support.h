@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <vector>
 #include "support/accessibility_client.h"
+#include "support/skin_geometry.h"
 #include "support/window_driver.h"
 
 namespace qxtest {
@@ -23,5 +24,18 @@ bool TabTo(HWND h, const wchar_t* control);
 // Tabs to the first of order, then through all of it round to the first
 // again, and Shift+Tab back to the last; the focus is checked at each step.
 void ExpectTabOrder(HWND h, const std::vector<const wchar_t*>& order);
+
+// One control of the skin table (support/skin_geometry.h) as a reader
+// should meet it, at the table's place unless the window moves it.
+struct TreeRow {
+    const char* key;  // as in the skin table
+    const wchar_t* name;
+    long role;
+    long state;
+    RECT moved{};     // left, top, right, bottom where the window placed it
+};
+// Walks the window's tree (the calling thread holds an apartment) and checks
+// that it holds exactly these objects, each at its skin place.
+void ExpectTree(HWND h, const char* skin, const std::vector<TreeRow>& rows);
 
 }  // namespace qxtest

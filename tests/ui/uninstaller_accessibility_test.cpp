@@ -102,7 +102,41 @@ protected:
     bool m_bFound = false;
 };
 
+const long F = STATE_SYSTEM_FOCUSABLE, HIDDEN = STATE_SYSTEM_INVISIBLE, RO = STATE_SYSTEM_READONLY;
+
 }  // namespace
+
+// Every control of the start page against the skin's table.
+TEST_F(UninstallerAccessibilityTest, TreeOfTheStartPageMatchesTheSkin)
+{
+    RegisterScript(nullptr);
+    Run([&](HWND h) {
+        CAccApartment apartment;
+        const long CK = ROLE_SYSTEM_CHECKBUTTON;
+        ExpectTree(h, UNINSTALLER_SKIN, {
+            {"pageStart", L"", ROLE_SYSTEM_PANE, 0},
+            {"=Velk极速五笔输入法-卸载", L"Velk极速五笔输入法-卸载", ROLE_SYSTEM_STATICTEXT, RO},
+            {"lbImageText", L"请选择卸载原因帮助我们改进产品（多选）:", ROLE_SYSTEM_STATICTEXT, RO},
+            {"WordDisappear", L"输入法打不出字", CK, F},
+            {"Conflict", L"与其他软件或游戏冲突", CK, F},
+            {"Slow", L"打字卡、反应慢", CK, F},
+            {"NotFriendly", L"界面太挫", CK, F},
+            {"WordWrong", L"经常打错字", CK, F},
+            {"otherReason", L"其他原因", CK, F},
+            {"btnMin", L"最小化", ROLE_SYSTEM_PUSHBUTTON, F},
+            {"btnClose", L"关闭", ROLE_SYSTEM_PUSHBUTTON, F},
+            {"btnUninstall", L"开始卸载", ROLE_SYSTEM_PUSHBUTTON, F},
+            {"btnUseContinue", L"取消", ROLE_SYSTEM_PUSHBUTTON, F},
+            {"btnUnnstallFinish", L"完成", ROLE_SYSTEM_PUSHBUTTON, HIDDEN},
+            {"lbInstallOn", L"正在卸载......", ROLE_SYSTEM_STATICTEXT, RO | HIDDEN},
+            {"prgInstall", L"卸载进度", ROLE_SYSTEM_PROGRESSBAR, RO | HIDDEN},
+            {"ckDeletePersonalConfig", L"删除个人配置和个人词库（不建议）", CK, F | STATE_SYSTEM_CHECKED},
+            {"reasonEdit", L"意见反馈", ROLE_SYSTEM_TEXT, F},
+        });
+        ClickControl(h, L"btnUseContinue");
+        EXPECT_TRUE(WaitFor([] { return !FindWindowW(UNINST_CLASS, nullptr); }));
+    });
+}
 
 TEST_F(UninstallerAccessibilityTest, ReaderUninstallsThroughDefaultActions)
 {
