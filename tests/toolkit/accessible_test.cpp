@@ -3,6 +3,7 @@
 // asks, through marshalled calls), default actions, events, the objects'
 // life after the window, reading order and the focus ring.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -334,6 +335,46 @@ TEST_F(AccessibleTest, ReaderInAnotherProcessReadsTheTreeAndPresses) {
     Pump(100);
     ASSERT_EQ(win.notes.size(), 1u);
     EXPECT_EQ(win.notes[0].sender, L"btnOk");
+}
+
+// A window thread in the multithreaded apartment gets the reader's calls on
+// other threads; they are carried to the window's thread and answered there.
+TEST(AccessibleThreads, CallsFromTheMultithreadedApartmentRunOnTheWindowThread) {
+    std::atomic<bool> open{false}, done{false};
+    HWND h = nullptr;
+    bool bClicked = false;
+    std::thread window([&] {
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        {
+            CTestWindow w;
+            h = w.Open();
+            open = true;
+            WaitFor([&] { return done.load(); }, 30000);
+            Pump(100);
+            bClicked = w.notes.size() == 1 && w.notes[0].sender == L"btnOk";
+        }
+        CoUninitialize();
+    });
+    ASSERT_TRUE(WaitFor([&] { return open.load(); }, 10000));
+    ASSERT_NE(h, nullptr);
+    std::vector<std::wstring> names;
+    HRESULT hrAction = E_FAIL;
+    {
+        std::thread reader([&] {
+            CAccApartment apartment;
+            CAccRef root = AccessibleOf(h);
+            for (AccEntry& e : Walk(root.get())) names.push_back(e.info.name);
+            CAccRef ok = FindByName(root.get(), L"确认");
+            if (ok) hrAction = ok->accDoDefaultAction(Self());
+        });
+        reader.join();
+    }
+    done = true;
+    window.join();
+    EXPECT_NE(std::find(names.begin(), names.end(), L"安装向导"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), L"确认"), names.end());
+    EXPECT_EQ(hrAction, S_OK);
+    EXPECT_TRUE(bClicked);
 }
 
 TEST(AccessibleLife, ObjectsOutliveTheirWindow) {
