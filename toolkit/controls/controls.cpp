@@ -1,4 +1,5 @@
 #include "controls.h"
+#include "toolkit/trace/startup_trace.h"
 #include <algorithm>
 #include "text_host.h"
 #include "toolkit/core/canvas.h"
@@ -399,15 +400,7 @@ bool CTextField::IsFocused() const {
 
 void CTextField::SetManager(CPaintManager* pManager, CContainer* pParent) {
     CControl::SetManager(pManager, pParent);
-    if (!m_pHost && pManager && pManager->GetPaintWindow()) {
-        m_pHost = new CTextHost();
-        if (!m_pHost->Create(pManager->GetPaintWindow(), *this)) {
-            delete m_pHost;
-            m_pHost = nullptr;
-        } else {
-            m_pHost->SetText(m_strText);
-        }
-    }
+    SyncHost();
 }
 
 void CTextField::Layout(const RECT& rc) {
@@ -438,10 +431,26 @@ void CTextField::Paint(CCanvas& canvas, const RECT& rcDirty) {
     canvas.PopClip();
 }
 
+// The native field is made when the field is first shown: making one is most
+// of a window's start-up, and many fields sit on pages shown later or never.
 void CTextField::SyncHost() {
-    if (!m_pHost || !m_pManager) return;
+    if (!m_pManager) return;
     RECT rc = Deflated(m_rcTextPadding);
-    m_pHost->Place(rc, IsShown() && !IsRectEmpty(&rc));
+    bool show = IsShown() && !IsRectEmpty(&rc);
+    if (!m_pHost && show && m_pManager->GetPaintWindow()) {
+        m_pHost = new CTextHost();
+        QX_TRACE_MARK("text host begin");
+        bool created = m_pHost->Create(m_pManager->GetPaintWindow(), *this);
+        QX_TRACE_MARK("text host end");
+        if (!created) {
+            delete m_pHost;
+            m_pHost = nullptr;
+            return;
+        }
+        m_pHost->SetText(m_strText);
+        m_pHost->Enable(m_bEnabled);
+    }
+    if (m_pHost) m_pHost->Place(rc, show);
 }
 
 // ---- CContainer -------------------------------------------------------------
