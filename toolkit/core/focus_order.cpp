@@ -7,7 +7,10 @@ namespace toolkit {
 std::vector<size_t> ReadingOrder(const std::vector<SkinRect>& rects) {
     std::vector<size_t> byTop(rects.size());
     std::iota(byTop.begin(), byTop.end(), size_t{0});
-    std::stable_sort(byTop.begin(), byTop.end(), [&](size_t a, size_t b) { return rects[a].top < rects[b].top; });
+    // Ties keep skin order (the index decides), without stable_sort's buffer.
+    std::sort(byTop.begin(), byTop.end(), [&](size_t a, size_t b) {
+        return rects[a].top != rects[b].top ? rects[a].top < rects[b].top : a < b;
+    });
     std::vector<size_t> out;
     out.reserve(rects.size());
     size_t i = 0;
@@ -21,8 +24,8 @@ std::vector<size_t> ReadingOrder(const std::vector<SkinRect>& rects) {
             if (centre2 < 2 * first.top || centre2 >= 2 * first.bottom) break;
             ++end;
         }
-        std::stable_sort(byTop.begin() + static_cast<std::ptrdiff_t>(i), byTop.begin() + static_cast<std::ptrdiff_t>(end),
-                         [&](size_t a, size_t b) { return rects[a].left < rects[b].left; });
+        std::sort(byTop.begin() + static_cast<std::ptrdiff_t>(i), byTop.begin() + static_cast<std::ptrdiff_t>(end),
+                  [&](size_t a, size_t b) { return rects[a].left != rects[b].left ? rects[a].left < rects[b].left : a < b; });
         out.insert(out.end(), byTop.begin() + static_cast<std::ptrdiff_t>(i), byTop.begin() + static_cast<std::ptrdiff_t>(end));
         i = end;
     }
