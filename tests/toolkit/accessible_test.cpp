@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -375,6 +376,58 @@ TEST(AccessibleThreads, CallsFromTheMultithreadedApartmentRunOnTheWindowThread) 
     EXPECT_NE(std::find(names.begin(), names.end(), L"确认"), names.end());
     EXPECT_EQ(hrAction, S_OK);
     EXPECT_TRUE(bClicked);
+}
+
+// A field whose native window is made only when its page first shows
+// answers for itself in the tree from then on, even when the reader asked
+// the window before it existed and never again.
+TEST(AccessibleFields, FieldMadeLaterAnswersAtItsPlace) {
+    const char xml[] = R"(<?xml version="1.0" encoding="utf-8"?>
+<Window size="300,200" caption="0,0,0,40" bktrans="true">
+  <Font name="微软雅黑" size="12" bold="false"/>
+  <VerticalLayout width="300" bkimage="bk.png">
+    <Container name="later" float="true" pos="0,0,0,0" width="300" height="200" visible="false">
+      <Edit name="edit" float="true" pos="20,20,0,0" width="120" height="22" font="0"/>
+    </Container>
+  </VerticalLayout>
+</Window>
+)";
+    HANDLE f = CreateFileW((TestSkinFolder() + L"acc_hidden_page.xml").c_str(), GENERIC_WRITE, 0, nullptr,
+                           CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(f, xml, DWORD(strlen(xml)), &written, nullptr);
+    CloseHandle(f);
+    CTestWindow win(L"acc_hidden_page.xml");
+    HWND hwnd = win.Open();
+    ASSERT_NE(hwnd, nullptr);
+    auto* edit = win.FindControlAs<CTextField>(L"edit");
+    ASSERT_NE(edit, nullptr);
+    win.GetPaintManager().SetAccessibleName(edit, L"路径");
+    AsReader([&] { EXPECT_TRUE(AccessibleOf(hwnd)); });
+    ASSERT_EQ(edit->GetNativeHandle(), nullptr);
+    win.FindControl(L"later")->SetVisible(true);
+    ASSERT_TRUE(WaitFor([&] { return edit->GetNativeHandle() != nullptr; }, 2000));
+    HWND native = edit->GetNativeHandle();
+    AccInfo info;
+    long parentRole = 0;
+    AsReader([&] {
+        CAccRef field = AccessibleOf(native);
+        ASSERT_TRUE(field);
+        info = Describe(field.get());
+        IDispatch* d = nullptr;
+        if (field->get_accParent(&d) == S_OK && d) {
+            IAccessible* parent = nullptr;
+            d->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&parent));
+            d->Release();
+            parentRole = Describe(CAccRef(parent).get()).role;
+        }
+    });
+    EXPECT_EQ(info.name, L"路径");
+    EXPECT_EQ(info.role, ROLE_SYSTEM_TEXT);
+    EXPECT_EQ(parentRole, ROLE_SYSTEM_PANE);
+    DestroyWindow(hwnd);
+    Pump(10);
 }
 
 TEST(AccessibleLife, ObjectsOutliveTheirWindow) {

@@ -449,6 +449,7 @@ void CTextField::SyncHost() {
         }
         m_pHost->SetText(m_strText);
         m_pHost->Enable(m_bEnabled);
+        m_pManager->ControlChanged(this, ControlChange::NativeWindowMade);
     }
     if (m_pHost) m_pHost->Place(rc, show);
 }

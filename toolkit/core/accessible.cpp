@@ -901,6 +901,11 @@ void CAccessibleHost::OnChanged(CControl* pControl, ControlChange change) {
         Forget(pControl);
         return;
     }
+    if (change == ControlChange::NativeWindowMade) {
+        // A reader that asked before may never ask the window again.
+        if (m_pTree) HookFields(m_pm);
+        return;
+    }
     HWND h = m_pm.GetPaintWindow();
     // Nothing to tell while the window is not on the screen (building,
     // hidden): a reader meets the window as it is when it shows.
@@ -927,6 +932,7 @@ void CAccessibleHost::OnChanged(CControl* pControl, ControlChange change) {
         NotifyWinEvent(EVENT_OBJECT_STATECHANGE, h, OBJID_CLIENT, id);
         break;
     case ControlChange::Destroyed:
+    case ControlChange::NativeWindowMade:
         break;
     case ControlChange::Visibility: {
         // Told for the control that changed; what lies inside a hidden page

@@ -19,7 +19,7 @@ namespace toolkit {
 class CAccessibleHost;
 
 // What changed of a control, for the screen reader.
-enum class ControlChange { Text, Value, State, Visibility, Destroyed };
+enum class ControlChange { Text, Value, State, Visibility, Destroyed, NativeWindowMade };
 
 struct TNotify {
     std::wstring sType;          // "click", "dropdown"
