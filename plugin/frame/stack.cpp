@@ -1,5 +1,6 @@
 #include "frame.h"
 #include <cwchar>
+#include "base/number_text.h"
 
 HMODULE g_hModule = nullptr;
 int g_nStringSize = 0;
@@ -53,9 +54,7 @@ int PopNumber()
 
 void PushNumber(int v)
 {
-    wchar_t buf[16];
-    swprintf(buf, 16, L"%d", v);
-    PushStringW(buf);
+    PushStringW(base::DecimalText(v).c_str());
 }
 
 UINT_PTR __cdecl HostNotifyCallback(int) { return 0; }

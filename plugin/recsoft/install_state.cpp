@@ -8,6 +8,7 @@
 #include <vector>
 #include "plugin/frame/frame.h"
 #include "base/handle.h"
+#include "base/number_text.h"
 
 const wchar_t PICTURE_MANAGER_FILES[PICTURE_MANAGER_FILE_COUNT][PICTURE_MANAGER_NAME_SIZE] = {
     L"Zazeraz.exe",   L"ZazerazView.exe", L"ZazerazUpdate.exe",
@@ -43,9 +44,11 @@ InstallState UninstallEntryState(HKEY hRoot, const wchar_t* pszProduct, const wc
     key += pszProduct;
     base::CRegKey k;
     if (base::OpenRegKeyPlain(k, hRoot, key.c_str()) == ERROR_SUCCESS) return STATE_INSTALLED;
-    wchar_t line[128];
-    swprintf(line, 128, L"%ls:RegOpenKey Error,Error Num is %d", pszTag, int(GetLastError()));
-    DebugOut(line);
+    const int error = int(GetLastError());
+    // The line keeps its 127-character bound.
+    std::wstring line = std::wstring(pszTag) + L":RegOpenKey Error,Error Num is " + base::DecimalText(error);
+    if (line.size() > 127) line.resize(127);
+    DebugOut(line.c_str());
     return STATE_NOT_INSTALLED;
 }
 

@@ -1,11 +1,10 @@
 #include "report.h"
 #include <cwchar>
+#include "base/number_text.h"
 
 std::wstring FormatReportDate(int year, int month, int day)
 {
-    wchar_t buf[64];
-    swprintf(buf, sizeof(buf) / sizeof(buf[0]), L"%4d-%02d-%02d", year, month, day);
-    return buf;
+    return base::DecimalText(year, 4) + L"-" + base::DecimalText(month, 2, L'0') + L"-" + base::DecimalText(day, 2, L'0');
 }
 
 namespace {

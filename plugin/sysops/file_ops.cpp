@@ -8,6 +8,7 @@
 #include <vector>
 #include "base/handle.h"
 #include "plugin/frame/frame.h"
+#include "base/number_text.h"
 
 const wchar_t IME_FILE_NAME[] = L"VelkimeWubi.ime";
 const wchar_t CURL_FILE_NAME[] = L"libcurl.dll";
@@ -102,7 +103,7 @@ void MakeTempName(wchar_t* out, size_t outSize, const wchar_t* path)
     if (!dot) return;
     std::wstring stem(path, size_t(dot - path));
     for (long long n = 1; n <= INT_MAX; ++n) {
-        std::wstring name = stem + std::to_wstring(n) + L".tmp";
+        std::wstring name = stem + base::DecimalText(n) + L".tmp";
         // A cut name would never change with n: give up rather than loop on it.
         if (name.size() >= outSize) {
             out[0] = L'\0';

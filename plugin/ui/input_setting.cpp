@@ -8,6 +8,7 @@
 #include "input_setting_unist.h"
 #include "install_path.h"
 #include "base/handle.h"
+#include "base/number_text.h"
 
 using toolkit::CControl;
 using toolkit::COption;
@@ -26,7 +27,6 @@ const RECT NOTICE_LOGO = {99, 60, 134, 95}, NOTICE_INFO = {134, 70, 274, 84};
 
 // Width of "prg_full.png", which the fore image is cut from.
 constexpr unsigned PROGRESS_PICTURE_WIDTH = 443;
-constexpr size_t PROGRESS_IMAGE_SIZE = 260;
 
 constexpr DWORD IME_LAYOUT_FIRST = 0xE01F0804;
 constexpr int IME_LAYOUT_COUNT = 256;
@@ -135,14 +135,13 @@ void CInputSetting::UpdateInstProgress(int value)
         unsigned w = static_cast<unsigned>(value) * PROGRESS_PICTURE_WIDTH / 100u;
         // A cut past the picture is the whole picture, never a stretched one.
         if (w > PROGRESS_PICTURE_WIDTH) w = PROGRESS_PICTURE_WIDTH;
-        wchar_t image[PROGRESS_IMAGE_SIZE];
-        swprintf(image, PROGRESS_IMAGE_SIZE, L"file='prg_full.png' source='0,0,%d,9' dest='0,0,%d,9'", int(w), int(w));
-        pProgress->SetForeImage(image);
+        const std::wstring cut = base::DecimalText(w);
+        pProgress->SetForeImage(L"file='prg_full.png' source='0,0," + cut + L",9' dest='0,0," + cut + L",9'");
     }
     if (CControl* pLabel = FindControl(L"lbProgInstallStep")) {
         wchar_t text[PROGRESS_LABEL_SIZE];
-        // swprintf fails rather than cut; cut by hand so long numbers still show.
-        std::wstring full = std::to_wstring(value) + L"%";
+        // Cut to the label's buffer, so long numbers still show in part.
+        std::wstring full = base::DecimalText(value) + L"%";
         wcsncpy(text, full.c_str(), PROGRESS_LABEL_SIZE - 1);
         text[PROGRESS_LABEL_SIZE - 1] = L'\0';
         pLabel->SetText(text);
@@ -154,10 +153,9 @@ bool CInputSetting::IsImeLayoutRegistered()
     DWORD n = IME_LAYOUT_FIRST;
     for (int i = 0; i < IME_LAYOUT_COUNT; ++i) {
         n += 0x10000;
-        wchar_t key[128];
-        swprintf(key, 128, L"System\\CurrentControlSet\\Control\\Keyboard Layouts\\%08X", unsigned(n));
+        const std::wstring key = L"System\\CurrentControlSet\\Control\\Keyboard Layouts\\" + base::HexText(n, 8);
         base::CRegKey reg;
-        if (base::OpenRegKey(reg, HKEY_LOCAL_MACHINE, key, KEY_READ) != ERROR_SUCCESS) continue;
+        if (base::OpenRegKey(reg, HKEY_LOCAL_MACHINE, key.c_str(), KEY_READ) != ERROR_SUCCESS) continue;
         wchar_t file[IME_FILE_BYTES / sizeof(wchar_t) + 1] = {};
         DWORD cb = IME_FILE_BYTES, type = 0;
         if (RegQueryValueExW(reg.Get(), L"Ime File", nullptr, &type, reinterpret_cast<BYTE*>(file), &cb) != ERROR_SUCCESS)
@@ -177,7 +175,7 @@ CInstallSession* CInputSetting::SnapshotSession()
     auto* pDefault = FindControlAs<COption>(L"ckSetDefaultInput");
     s->m_bSetDefaultIme = pDefault && pDefault->IsSelected();
     for (int i = 0; i < REC_SOFT_NUMS; ++i) {
-        auto* pOption = FindControlAs<COption>(L"ckRecSoft" + std::to_wstring(i + 1));
+        auto* pOption = FindControlAs<COption>(L"ckRecSoft" + base::DecimalText(i + 1));
         s->m_bRecSlotPresent[i] = pOption != nullptr;
         s->m_bRecSlotTicked[i] = pOption && pOption->IsSelected();
     }
@@ -295,7 +293,7 @@ LRESULT CInputSetting::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, b
         // A total of 0 gives no percent: the message is dropped.
         if (lParam != 0) {
             uint32_t percent = static_cast<uint32_t>(wParam) * 100u / static_cast<uint32_t>(lParam);
-            DebugOut((std::to_wstring(percent) + L"@@@@@@@@").c_str());
+            DebugOut((base::DecimalText(percent) + L"@@@@@@@@").c_str());
             UpdateInstProgress(static_cast<int>(percent));
         }
     }

@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <memory>
 #include "base/handle.h"
+#include "base/number_text.h"
 
 using toolkit::CControl;
 using toolkit::COption;
@@ -126,10 +127,8 @@ void CInputSettingUnist::UpdateUninstProgress(int value)
     unsigned int w = static_cast<unsigned int>(value) * UNINST_PROGRESS_PICTURE_WIDTH / 100u;
     // A cut past the picture is the whole picture, never a stretched one.
     if (w > UNINST_PROGRESS_PICTURE_WIDTH) w = UNINST_PROGRESS_PICTURE_WIDTH;
-    wchar_t image[UNINST_FORE_IMAGE_SIZE];
-    swprintf(image, UNINST_FORE_IMAGE_SIZE, L"file='prg_full.png' source='0,0,%d,9' dest='0,0,%d,9'",
-             static_cast<int>(w), static_cast<int>(w));
-    p->SetForeImage(image);
+    const std::wstring cut = base::DecimalText(w);
+    p->SetForeImage(L"file='prg_full.png' source='0,0," + cut + L",9' dest='0,0," + cut + L",9'");
 }
 
 void CInputSettingUnist::CollectReasons()

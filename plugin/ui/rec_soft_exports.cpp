@@ -5,6 +5,7 @@
 #include "plugin/frame/frame.h"
 #include "plugin/recsoft/recsoft.h"
 #include "rec_soft_cursor.h"
+#include "base/number_text.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ NSIS_EXPORT SetSrcRecSoft(NSIS_PARAMS)
 {
     ExportGuard([] {
         int n = PopNumber();
-        DebugOut((std::to_wstring(n) + L"********SetSrcRecSoft**********").c_str());
+        DebugOut((base::DecimalText(n) + L"********SetSrcRecSoft**********").c_str());
         g_nSrcRecSoftId = n;
     });
 }

@@ -4,6 +4,7 @@
 #include "input_setting.h"
 #include "plugin/recsoft/recsoft.h"
 #include "rec_soft_cursor.h"
+#include "base/number_text.h"
 
 using toolkit::CControl;
 
@@ -11,7 +12,7 @@ namespace {
 
 const wchar_t DELUXE_EDITION_NAME[] = L"Velk输入法豪华版";
 
-std::wstring RecSoftOptionName(int i) { return L"ckRecSoft" + std::to_wstring(i + 1); }
+std::wstring RecSoftOptionName(int i) { return L"ckRecSoft" + base::DecimalText(i + 1); }
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "paint_manager.h"
 #include "system_library.h"
 #include "toolkit/controls/controls.h"
+#include "base/number_text.h"
 
 namespace toolkit {
 
@@ -394,7 +395,7 @@ public:
                 long range = static_cast<long>(bar->GetMaxValue()) - bar->GetMinValue();
                 if (range <= 0) return S_FALSE;
                 long percent = (static_cast<long>(bar->GetValue()) - bar->GetMinValue()) * 100 / range;
-                return MakeBstr(std::to_wstring(percent) + L"%", p);
+                return MakeBstr(base::DecimalText(percent) + L"%", p);
             }
             case ControlKind::Edit:
             case ControlKind::RichEdit:

@@ -1,5 +1,6 @@
 #include "dpi_scale.h"
 #include <algorithm>
+#include "base/number_text.h"
 
 namespace toolkit {
 
@@ -52,7 +53,7 @@ int ChoosePictureSet(int dpi, const std::vector<int>& factors) {
 
 std::wstring PictureSetName(const std::wstring& name, int factor) {
     if (factor <= 1) return name;
-    std::wstring suffix = L"@" + std::to_wstring(factor) + L"x";
+    std::wstring suffix = L"@" + base::DecimalText(factor) + L"x";
     size_t dot = name.find_last_of(L'.');
     if (dot == std::wstring::npos || dot == 0) return name + suffix;
     return name.substr(0, dot) + suffix + name.substr(dot);
