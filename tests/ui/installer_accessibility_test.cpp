@@ -162,6 +162,14 @@ TEST_F(InstallerAccessibilityTest, ReaderInstallsThroughDefaultActionsAndHearsTh
             ASSERT_TRUE(close);
             EXPECT_TRUE(Describe(close.get()).state & STATE_SYSTEM_UNAVAILABLE);
             EXPECT_EQ(close->accDoDefaultAction(SelfChild()), DISP_E_MEMBERNOTFOUND);
+            // The minimise button works as a click on it does.
+            CAccRef minimise = ObjectOf(root.get(), h, L"btnMinPageOn", ROLE_SYSTEM_PUSHBUTTON);
+            ASSERT_TRUE(minimise);
+            EXPECT_EQ(Describe(minimise.get()).name, L"最小化");
+            EXPECT_EQ(minimise->accDoDefaultAction(SelfChild()), S_OK);
+            EXPECT_TRUE(WaitFor([&] { return IsIconic(h) != FALSE; }));
+            ShowWindow(h, SW_RESTORE);
+            EXPECT_TRUE(WaitFor([&] { return IsIconic(h) == FALSE; }));
         }
         events.Clear();
         goFinish.Set();
