@@ -8,13 +8,19 @@ alpha, so edges are smooth, 1-px borders on the 4x grid stay crisp and
 transparent edges carry no dark fringe. Each picture comes in two sets: NAME.png
 at the skins' 96-DPI size and NAME@2x.png at twice that, for high-DPI screens
 (the toolkit reduces the 2x set for the scales between). Run with Debian's /usr/bin/python3
-(Pillow from python3-pil).
+(Pillow from python3-pil); with Debian's zopfli on PATH the PNGs' pixel data is
+deflated by it, as the committed pictures are.
 """
 import argparse
 import io
 import os
+import shutil
 import struct
+import subprocess
 import sys
+import tempfile
+import zlib
+from concurrent.futures import ThreadPoolExecutor
 
 from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont
 
@@ -439,6 +445,45 @@ def png_bytes(im):
     return out.getvalue()
 
 
+def png_chunks(data):
+    pos = 8
+    while pos < len(data):
+        n, kind = struct.unpack_from(">I4s", data, pos)
+        yield kind, data[pos + 8:pos + 8 + n]
+        pos += 12 + n
+
+
+def zopfli_png(data):
+    """The same PNG with its pixel data deflated by zopfli: the filtered rows are
+    the same bytes, so the pixels are too; about a tenth smaller than Pillow's
+    best. Unchanged without zopfli or when it does not pay."""
+    if not shutil.which("zopfli"):
+        return data
+    chunks = list(png_chunks(data))
+    rows = zlib.decompress(b"".join(body for kind, body in chunks if kind == b"IDAT"))
+    with tempfile.NamedTemporaryFile() as f:
+        f.write(rows)
+        f.flush()
+        packed = subprocess.run(["zopfli", "--zlib", "-c", "--i15", f.name],
+                                stdout=subprocess.PIPE, check=True).stdout
+    if zlib.decompress(packed) != rows:
+        raise RuntimeError("zopfli output does not inflate to the rows")
+    out = [data[:8]]
+    for kind, body in chunks:
+        if kind == b"IDAT":
+            if packed is None:
+                continue
+            body, packed = packed, None
+        out.append(struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body)))
+    new = b"".join(out)
+    return new if len(new) < len(data) else data
+
+
+def zopfli_all(blobs):
+    with ThreadPoolExecutor(os.cpu_count() or 1) as pool:
+        return list(pool.map(zopfli_png, blobs))
+
+
 def compact_png(im, tolerance=2):
     """The smaller of the truecolour PNG and a 256-colour one (palette with
     alpha) whose premultiplied pixels stay within `tolerance` levels of the
@@ -523,6 +568,7 @@ def icon_frame(im):
 
 def write_icon(path):
     frames = [icon_frame(logo(s, detail=s >= 32)) for s in ICON_SIZES]
+    frames = [zopfli_png(f) if f.startswith(b"\x89PNG") else f for f in frames]
     out = struct.pack("<HHH", 0, 1, len(frames))
     offset = len(out) + 16 * len(frames)
     for s, data in zip(ICON_SIZES, frames):
@@ -746,6 +792,7 @@ def main():
     # drawn it; the 2x set is packed as tightly as it goes.
     files = [(name, png_bytes(im)) for name, im in imgs.items()]
     files += [(name, compact_png(im)) for name, im in hi.items()]
+    files = list(zip([name for name, _ in files], zopfli_all([data for _, data in files])))
     for name, data in files:
         tmp = os.path.join(a.skin_dir, name + ".tmp")
         with open(tmp, "wb") as f:
