@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fails when a deliverable's link map shows the C++ runtime's stream or locale
-# code: it is most of a DLL's size and nothing in the DLLs uses it.
+# code (most of a DLL's size, and nothing in the DLLs uses it), or the pthread
+# library's thread code (runtime/thread_runtime.cpp stands in for its users).
 # usage: check-runtime.sh <link map>...
 set -euo pipefail
 banned='^((cxx11-)?w?locale(-inst|_init)?|localename|ios(_init|-inst)?|w?(f|s|i|o|io)stream-inst|w?streambuf-inst|globals_io)\.o$'
@@ -14,6 +15,11 @@ for map in "$@"; do
   found=$(echo "$members" | grep -E "$banned" || true)
   if [ -n "$found" ]; then
     echo "$(basename "$map"): stream or locale code linked in:" $found
+    status=1
+  fi
+  threads=$(sed -n 's/^[^ ]*libpthread\.a(\([^)]*\)).*/\1/p' "$map" | sort -u | grep -E -- '-(thread|cond|rwlock)\.o$' || true)
+  if [ -n "$threads" ]; then
+    echo "$(basename "$map"): pthread thread code linked in:" $threads
     status=1
   fi
 done

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <string>
+#include "base/handle.h"
 
 namespace {
 
@@ -25,6 +26,61 @@ TEST(RuntimeErrors, ContainerErrorsAreCaughtInsideTheDll)
                                  "vector::reserve past max_size", "string::substr past the end", "bad_alloc"};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(run(i), 2) << cases[i];
     FreeLibrary(dll);
+}
+
+}  // namespace
+
+namespace {
+
+struct ThreadRun {
+    int (*run)(int);
+    HANDLE start;
+    int n;
+    int result;
+};
+
+DWORD WINAPI RunCase(void* p)
+{
+    auto* t = static_cast<ThreadRun*>(p);
+    WaitForSingleObject(t->start, INFINITE);
+    t->result = t->run(t->n);
+    return 0;
+}
+
+// Each thread has its own thread-locals from their first values, each
+// thread's destructor runs when it ends, a static is made once however many
+// threads arrive, and exceptions are thrown and caught on all of them at once.
+TEST(RuntimeThreads, ThreadLocalsStaticsAndThrowsOnManyThreads)
+{
+    base::CModule dll(LoadLibraryW(BesideSelf(L"runtime_errors_dll.dll").c_str()));
+    ASSERT_TRUE(dll);
+    auto run = reinterpret_cast<int(__cdecl*)(int)>(reinterpret_cast<void*>(GetProcAddress(dll.Get(), "QxThreadCase")));
+    auto counts = reinterpret_cast<void(__cdecl*)(LONG*, LONG*, LONG*, LONG*)>(
+        reinterpret_cast<void*>(GetProcAddress(dll.Get(), "QxThreadCounts")));
+    ASSERT_NE(run, nullptr);
+    ASSERT_NE(counts, nullptr);
+    constexpr int THREADS = 8;
+    base::CKernelHandle start(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    ASSERT_TRUE(start);
+    ThreadRun runs[THREADS];
+    base::CKernelHandle threads[THREADS];
+    HANDLE waits[THREADS];
+    for (int i = 0; i < THREADS; ++i) {
+        runs[i] = {run, start.Get(), 100 + i, -1};
+        threads[i].Reset(CreateThread(nullptr, 0, RunCase, &runs[i], 0, nullptr));
+        ASSERT_TRUE(threads[i]);
+        waits[i] = threads[i].Get();
+    }
+    SetEvent(start.Get());
+    ASSERT_EQ(WaitForMultipleObjects(THREADS, waits, TRUE, 60000), WAIT_OBJECT_0);
+    for (int i = 0; i < THREADS; ++i) EXPECT_EQ(runs[i].result, 1) << "thread " << i;
+    LONG made = 0, destroyed = 0, destroyedSum = 0, staticMade = 0;
+    counts(&made, &destroyed, &destroyedSum, &staticMade);
+    EXPECT_EQ(made, THREADS);
+    EXPECT_EQ(destroyed, THREADS);
+    // Each thread's own object, with the value that thread gave it.
+    EXPECT_EQ(destroyedSum, THREADS * 100 + THREADS * (THREADS - 1) / 2);
+    EXPECT_EQ(staticMade, 1);
 }
 
 }  // namespace

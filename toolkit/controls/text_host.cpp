@@ -2,7 +2,6 @@
 #include <richedit.h>
 #include "toolkit/trace/startup_trace.h"
 #include <algorithm>
-#include <mutex>
 #include "controls.h"
 #include "toolkit/core/dpi_awareness.h"
 #include "toolkit/core/paint_manager.h"
@@ -26,18 +25,19 @@ HINSTANCE ThisModule() {
 // The rich-edit class from the system folder's library; empty when neither
 // library is there (the field then falls back to a multi-line EDIT).
 const wchar_t* RichEditClass() {
-    static std::once_flag once;
-    static const wchar_t* cls = nullptr;
-    std::call_once(once, [] {
+    // Made once, by the first thread that asks.
+    static const wchar_t* const cls = [] {
+        const wchar_t* found = nullptr;
         QX_TRACE_MARK("richedit-load begin");
         // riched20 first: some systems' msftedit imports it by name, and an
         // import is then met by the module already loaded from the system
         // folder instead of being searched for beside the program.
         bool riched20 = LoadSystemLibrary(L"riched20.dll") != nullptr;
-        if (LoadSystemLibrary(L"msftedit.dll")) cls = L"RICHEDIT50W";
-        else if (riched20) cls = L"RichEdit20W";
+        if (LoadSystemLibrary(L"msftedit.dll")) found = L"RICHEDIT50W";
+        else if (riched20) found = L"RichEdit20W";
         QX_TRACE_MARK("richedit-load end");
-    });
+        return found;
+    }();
     return cls;
 }
 

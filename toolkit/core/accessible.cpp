@@ -23,17 +23,18 @@ struct AccApi {
 };
 
 const AccApi& Api() {
-    static AccApi api;
-    static std::once_flag once;
-    std::call_once(once, [] {
+    // Made once, by the first thread that asks.
+    static const AccApi loaded = [] {
+        AccApi api;
         if (HMODULE acc = LoadSystemLibrary(L"oleacc.dll")) {
             api.createStd = reinterpret_cast<decltype(api.createStd)>(GetProcAddress(acc, "CreateStdAccessibleObject"));
             api.lresultFromObject = reinterpret_cast<decltype(api.lresultFromObject)>(GetProcAddress(acc, "LresultFromObject"));
         }
         if (HMODULE aut = LoadSystemLibrary(L"oleaut32.dll"))
             api.sysAllocStringLen = reinterpret_cast<decltype(api.sysAllocStringLen)>(GetProcAddress(aut, "SysAllocStringLen"));
-    });
-    return api;
+        return api;
+    }();
+    return loaded;
 }
 
 HRESULT MakeBstr(const std::wstring& s, BSTR* out) {

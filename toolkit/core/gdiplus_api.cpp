@@ -7,7 +7,6 @@ namespace toolkit {
 namespace gp {
 namespace {
 
-std::once_flag s_loadOnce;
 Api s_api;
 bool s_bLoaded = false;
 std::mutex s_sessionMutex;
@@ -46,12 +45,14 @@ void Load() {
 }  // namespace
 
 const Api* GetApi() {
-    std::call_once(s_loadOnce, [] {
+    // Loaded once, by the first thread that asks.
+    static const bool loaded = [] {
         QX_TRACE_MARK("gdiplus-load begin");
         Load();
         QX_TRACE_MARK("gdiplus-load end");
-    });
-    return s_bLoaded ? &s_api : nullptr;
+        return s_bLoaded;
+    }();
+    return loaded ? &s_api : nullptr;
 }
 
 CSession::CSession() {
