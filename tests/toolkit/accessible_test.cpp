@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 #include "support/accessibility_client.h"
 #include "support/child_process.h"
 #include "support/nsis_host_standin.h"
@@ -120,6 +121,23 @@ TEST(FocusRing, ColoursAreTheSkinsDarkestAndLightest) {
         FocusRingColours(c.colours, dark, light);
         EXPECT_EQ(dark, c.dark) << c.what;
         EXPECT_EQ(light, c.light) << c.what;
+    }
+}
+
+TEST(FocusRing, ReachesOutAsFarAsTheScaleSays) {
+    struct Case {
+        int dpi;
+        long reach;  // how far the ring lies outside the control
+    };
+    // 3 px at 96 DPI, multiplied and rounded half up as every skin length.
+    const Case cases[] = {{96, 3}, {120, 4}, {144, 5}, {168, 5}, {192, 6}, {48, 2}};
+    const SkinRect control{100, 50, 180, 86};
+    for (const Case& c : cases) {
+        SkinRect r = FocusRingBounds(control, DpiScale(c.dpi));
+        EXPECT_EQ(r.left, control.left - c.reach) << c.dpi;
+        EXPECT_EQ(r.top, control.top - c.reach) << c.dpi;
+        EXPECT_EQ(r.right, control.right + c.reach) << c.dpi;
+        EXPECT_EQ(r.bottom, control.bottom + c.reach) << c.dpi;
     }
 }
 
@@ -290,8 +308,8 @@ TEST_F(AccessibleTest, DefaultActionsAreClicks) {
     EXPECT_EQ(win.notes[0].type, L"dropdown");
     RECT rc = win.FindControl(L"combo")->GetPos();
     // At the arrow: the right end, where the window looks for it.
-    EXPECT_GE(win.notes[0].pt.x, rc.right - 25);
-    EXPECT_LT(win.notes[0].pt.x, rc.right - 5);
+    EXPECT_GE(win.notes[0].pt.x, rc.right - Scaled(25));
+    EXPECT_LT(win.notes[0].pt.x, rc.right - Scaled(5));
 }
 
 // What a reader in another process reads and does: the same tree as one in
@@ -528,28 +546,37 @@ TEST_F(AccessibleTest, FocusRingOnlyAfterTabInTheSkinsColours) {
     };
     RECT ok = win.FindControl(L"btnOk")->GetPos();
     const int y = (ok.top + ok.bottom) / 2;
-    const uint32_t before = pixel(ok.left - 3, y);
+    // The ring's light line and its reach at the window's scale: 1 and 3 px
+    // at 96 DPI, 2 and 6 at 192.
+    const long inner = Scaled(1), reach = Scaled(3);
+    ASSERT_LT(inner, reach);
+    std::vector<uint32_t> before;  // the pixels left of the button, nearest first
+    for (long d = 1; d <= reach + 1; ++d) before.push_back(pixel(ok.left - d, y));
+    auto unchanged = [&] {
+        for (long d = 1; d <= reach + 1; ++d)
+            if (pixel(ok.left - d, y) != before[static_cast<size_t>(d - 1)]) return false;
+        return true;
+    };
     // A mouse click focuses the button but draws no ring.
     ClickControl(hwnd, L"btnOk");
     Pump(80);
     EXPECT_TRUE(win.FindControl(L"btnOk")->IsFocused());
-    EXPECT_EQ(pixel(ok.left - 3, y), before);
-    EXPECT_EQ(pixel(ok.left - 1, y), before);
+    EXPECT_TRUE(unchanged());
     SaveScreenshot(hwnd, L"toolkit_focus_mouse");
     // Tab, Shift+Tab: back on the button, ringed: dark outside, light inside
-    // (the test skin's texts are black and white).
+    // (the test skin's texts are black and white), and nothing beyond.
     PressKey(hwnd, VK_TAB);
     Pump(40);
     PressShiftTab(hwnd);
     Pump(80);
     ASSERT_TRUE(win.FindControl(L"btnOk")->IsFocused());
-    EXPECT_EQ(pixel(ok.left - 3, y), 0xFF000000u);
-    EXPECT_EQ(pixel(ok.left - 2, y), 0xFF000000u);
-    EXPECT_EQ(pixel(ok.left - 1, y), 0xFFFFFFFFu);
+    for (long d = 1; d <= reach; ++d)
+        EXPECT_EQ(pixel(ok.left - d, y), d <= inner ? 0xFFFFFFFFu : 0xFF000000u) << d << " px left of the button";
+    EXPECT_EQ(pixel(ok.left - reach - 1, y), before.back());
     EXPECT_EQ(win.GetPaintManager().FocusRingControl(), win.FindControl(L"btnOk"));
     SaveScreenshot(hwnd, L"toolkit_focus_ring");
     // The ring leaves with the focus.
     PressKey(hwnd, VK_TAB);
     Pump(80);
-    EXPECT_EQ(pixel(ok.left - 3, y), before);
+    EXPECT_TRUE(unchanged());
 }

@@ -81,7 +81,7 @@ void ExpectTree(HWND h, const char* skin, const std::vector<TreeRow>& rows)
         SCOPED_TRACE(r.key);
         const SkinControl& c = SkinControlOf(skin, r.key);
         RECT place = IsRectEmpty(&r.moved) ? RECT{c.left, c.top, c.left + c.cx, c.top + c.cy} : r.moved;
-        RECT want = ScreenRect(h, place);
+        RECT want = ScreenRect(h, ScaledRect(place));
         const AccEntry* found = nullptr;
         int n = 0;
         for (const AccEntry& e : all) {

@@ -32,7 +32,7 @@ struct TreeRow {
     const wchar_t* name;
     long role;
     long state;
-    RECT moved{};     // left, top, right, bottom where the window placed it
+    RECT moved{};     // left, top, right, bottom where the window placed it (96 DPI)
 };
 // Walks the window's tree (the calling thread holds an apartment) and checks
 // that it holds exactly these objects, each at its skin place.

@@ -32,9 +32,9 @@ std::vector<size_t> ReadingOrder(const std::vector<SkinRect>& rects) {
     return out;
 }
 
-SkinRect FocusRingBounds(const SkinRect& rc) {
-    return SkinRect{rc.left - FOCUS_RING_OUTER, rc.top - FOCUS_RING_OUTER, rc.right + FOCUS_RING_OUTER,
-                    rc.bottom + FOCUS_RING_OUTER};
+SkinRect FocusRingBounds(const SkinRect& rc, const DpiScale& scale) {
+    const long o = scale.Scale(FOCUS_RING_OUTER);
+    return SkinRect{rc.left - o, rc.top - o, rc.right + o, rc.bottom + o};
 }
 
 namespace {

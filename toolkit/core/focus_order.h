@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+#include "toolkit/scale/dpi_scale.h"
 #include "toolkit/skin/skin_values.h"
 
 namespace toolkit {
@@ -17,12 +18,14 @@ std::vector<size_t> ReadingOrder(const std::vector<SkinRect>& rects);
 
 // How far the ring lies outside the control: an inner line in the light
 // colour, an outer one in the dark colour, so that it shows on light and on
-// dark backgrounds alike.
+// dark backgrounds alike. 96-DPI numbers: a window scales both as it scales
+// any skin length, and the dark line takes what lies between them, so the
+// ring looks the same at every scale.
 constexpr long FOCUS_RING_INNER = 1;  // light, one pixel wide, just outside
 constexpr long FOCUS_RING_OUTER = 3;  // dark, two pixels wide, outside that
 
-// The area the ring covers for a control's rectangle.
-SkinRect FocusRingBounds(const SkinRect& rcControl);
+// The area the ring covers for a control's rectangle (device pixels).
+SkinRect FocusRingBounds(const SkinRect& rcControl, const DpiScale& scale);
 
 // The ring's two colours taken from the skin's text colours (0xAARRGGBB,
 // alpha ignored): the darkest and the lightest. A skin whose colours lie too

@@ -296,7 +296,7 @@ void CPaintManager::UpdateFocusRing() {
     RECT rc{};
     if (CControl* p = FocusRingControl()) {
         RECT pos = p->GetPos();
-        SkinRect r = FocusRingBounds(SkinRect{pos.left, pos.top, pos.right, pos.bottom});
+        SkinRect r = FocusRingBounds(SkinRect{pos.left, pos.top, pos.right, pos.bottom}, m_scale);
         rc = RECT{r.left, r.top, r.right, r.bottom};
     }
     if (EqualRect(&rc, &m_rcFocusRing)) return;
@@ -357,7 +357,8 @@ void CPaintManager::PaintDirty() {
     if (!IsRectEmpty(&m_rcFocusRing)) {
         // Dark outside, light inside, so it shows on any background.
         const RECT& o = m_rcFocusRing;
-        const long d = FOCUS_RING_OUTER - FOCUS_RING_INNER;  // width of the dark line
+        const long inner = m_scale.Scale(FOCUS_RING_INNER);
+        const long d = m_scale.Scale(FOCUS_RING_OUTER) - inner;  // width of the dark line
         auto frame = [&](const RECT& f, long w, uint32_t colour) {
             m_canvas.FillColor(RECT{f.left, f.top, f.right, f.top + w}, colour);
             m_canvas.FillColor(RECT{f.left, f.bottom - w, f.right, f.bottom}, colour);
@@ -365,7 +366,7 @@ void CPaintManager::PaintDirty() {
             m_canvas.FillColor(RECT{f.right - w, f.top + w, f.right, f.bottom - w}, colour);
         };
         frame(o, d, m_dwRingDark);
-        frame(RECT{o.left + d, o.top + d, o.right - d, o.bottom - d}, FOCUS_RING_INNER, m_dwRingLight);
+        frame(RECT{o.left + d, o.top + d, o.right - d, o.bottom - d}, inner, m_dwRingLight);
     }
     m_canvas.PopClip();
     ++m_nRepaints;
