@@ -145,6 +145,8 @@ void CALLBACK CEventRecorder::Callback(HWINEVENTHOOK, DWORD event, HWND hwnd, LO
         VariantInit(&role);
         if (acc->get_accRole(child, &role) == S_OK && role.vt == VT_I4) e.role = role.lVal;
         VariantClear(&role);
+        long x = 0, y = 0, cx = 0, cy = 0;
+        if (acc->accLocation(&x, &y, &cx, &cy, child) == S_OK) e.screen = RECT{x, y, x + cx, y + cy};
         acc->Release();
     }
     VariantClear(&child);

@@ -67,6 +67,7 @@ struct AccEvent {
     LONG idObject = 0, idChild = 0;
     std::wstring name, value;  // of the object the event names, asked when it arrived
     long role = 0;
+    RECT screen{};             // where it was then
 };
 
 // Records the events of this process raised for OBJID_CLIENT objects; they

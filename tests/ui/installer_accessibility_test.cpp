@@ -220,18 +220,27 @@ TEST_F(InstallerAccessibilityTest, TabWalksEachPageInReadingOrderWithTheRing)
         // The keys keep their meaning: Enter on the focused close button
         // starts the install, as Enter does anywhere on the start page.
         ASSERT_TRUE(TabTo(h, L"btnClosePageStart"));
+        events.Clear();
         PressKey(h, VK_RETURN);
         ASSERT_TRUE(installing.Wait());
         ASSERT_TRUE(WaitShown(h, L"pageInstallOn"));
+        // The focused button went with its page: the focus, heard by the
+        // reader and ringed for the keyboard, is on the new page's first.
+        EXPECT_TRUE(HeardFocusOn(events, h, L"btnMinPageOn"));
+        EXPECT_TRUE(Focused(h, L"btnMinPageOn"));
+        EXPECT_EQ(RingedControl(h), L"btnMinPageOn");
         // Installing: the close button is disabled, only minimise is left.
         Tab(h);
         EXPECT_TRUE(Focused(h, L"btnMinPageOn"));
         Tab(h);
         EXPECT_TRUE(ReadControl(h, L"btnMinPageOn").focused);
         Snap(h, L"installer_keyboard_ring_installing");
+        events.Clear();
         goOn.Set();
         PostMessageW(h, WM_INST_PROGRESS, 100, 0);
         ASSERT_TRUE(WaitFor([&] { return OnFinishPage(h); }));
+        EXPECT_TRUE(HeardFocusOn(events, h, L"btnMinPageStart"));
+        EXPECT_EQ(RingedControl(h), L"btnMinPageStart");
         ExpectTabOrder(h, {L"btnMinPageStart", L"btnClosePageStart", L"btnInstallFinish"});
         Snap(h, L"installer_keyboard_ring_finish");
         PressKey(h, VK_RETURN);  // leaves the finish page

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <cwchar>
 #include <string>
+#include "toolkit/toolkit.h"
 
 namespace qxtest {
 
@@ -69,6 +70,26 @@ void ExpectTabOrder(HWND h, const std::vector<const wchar_t*>& order)
     }
     Tab(h, true);
     EXPECT_TRUE(Focused(h, order.back())) << "Shift+Tab";
+}
+
+bool HeardFocusOn(CEventRecorder& events, HWND h, const wchar_t* control)
+{
+    RECT want = ScreenRect(h, ReadControl(h, control).pos);
+    return WaitFor([&] {
+        for (const AccEvent& e : events.Events())
+            if (e.event == EVENT_OBJECT_FOCUS && e.hwnd == h && EqualRect(&e.screen, &want)) return true;
+        return false;
+    }, 2000);
+}
+
+std::wstring RingedControl(HWND h)
+{
+    std::wstring name;
+    OnWindowThread(h, [&] {
+        toolkit::CPaintManager* pm = toolkit::CPaintManager::FromWindow(h);
+        if (toolkit::CControl* p = pm ? pm->FocusRingControl() : nullptr) name = p->GetName();
+    });
+    return name;
 }
 
 void ExpectTree(HWND h, const char* skin, const std::vector<TreeRow>& rows)

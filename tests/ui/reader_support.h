@@ -2,6 +2,7 @@
 // What the screen-reader and keyboard tests of the windows share: the
 // object of a skin control, and Tab as the window's thread sees it.
 #include <windows.h>
+#include <string>
 #include <vector>
 #include "support/accessibility_client.h"
 #include "support/skin_geometry.h"
@@ -24,6 +25,12 @@ bool TabTo(HWND h, const wchar_t* control);
 // Tabs to the first of order, then through all of it round to the first
 // again, and Shift+Tab back to the last; the focus is checked at each step.
 void ExpectTabOrder(HWND h, const std::vector<const wchar_t*>& order);
+
+// Whether a focus event came for the control at its place now.
+bool HeardFocusOn(CEventRecorder& events, HWND h, const wchar_t* control);
+// The skin name of the control the window draws its focus ring around, or
+// empty for none.
+std::wstring RingedControl(HWND h);
 
 // One control of the skin table (support/skin_geometry.h) as a reader
 // should meet it, at the table's place unless the window moves it.

@@ -228,3 +228,45 @@ TEST_F(UninstallerAccessibilityTest, TabWalksTheStartPageAndTheCloseButtonLeaves
         EXPECT_TRUE(WaitFor([] { return !FindWindowW(UNINST_CLASS, nullptr); }));
     });
 }
+
+// The uninstall button goes with the start page: the focus moves on to the
+// running page, where a reader hears it; a mouse user sees no ring.
+TEST_F(UninstallerAccessibilityTest, FocusMovesOnToTheRunningPage)
+{
+    struct Case {
+        const char* what;
+        bool bTabbed;  // the keyboard was in use before the click
+        const wchar_t* ringed;
+    };
+    const Case cases[] = {
+        {"mouse", false, L""},
+        {"keyboard, then a click", true, L"btnMin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RegisterScript([&] {
+            m_bRunning = true;
+            m_goFinish.Wait(10000);
+            m_host.Call(UninstallFinish);
+        });
+        Run([&](HWND h) {
+            CAccApartment apartment;
+            CEventRecorder events;
+            if (c.bTabbed) {
+                ASSERT_TRUE(TabTo(h, L"btnUninstall"));
+            }
+            ASSERT_TRUE(ClickControl(h, L"btnUninstall"));
+            ASSERT_TRUE(WaitFor([&] { return ReadControl(h, L"prgInstall").shown; }));
+            // The running page shows no focusable control of its own: the
+            // window's first, the minimise button, takes the focus.
+            EXPECT_TRUE(HeardFocusOn(events, h, L"btnMin"));
+            EXPECT_TRUE(Focused(h, L"btnMin"));
+            EXPECT_EQ(RingedControl(h), c.ringed);
+            m_goFinish.Raise();
+            ASSERT_TRUE(WaitFor([&] { return ReadControl(h, L"btnUnnstallFinish").shown; }));
+            ClickControl(h, L"btnUnnstallFinish");
+            EXPECT_TRUE(WaitFor([] { return !FindWindowW(UNINST_CLASS, nullptr); }));
+        });
+        EXPECT_TRUE(m_scriptDone.Wait(10000));
+    }
+}

@@ -274,6 +274,7 @@ void CPaintManager::SetAccessibleName(CControl* pControl, const std::wstring& na
 }
 
 void CPaintManager::ControlChanged(CControl* pControl, ControlChange change) {
+    if (change == ControlChange::Visibility && pControl && pControl->IsVisible()) m_shown.push_back(pControl);
     if (m_pAccessible) m_pAccessible->OnChanged(pControl, change);
 }
 
@@ -309,7 +310,12 @@ void CPaintManager::UpdateFocusRing() {
 
 void CPaintManager::ReleaseControl(CControl* pControl) {
     if (m_pHot == pControl || m_pPushed == pControl) pControl->ResetState();
-    if (m_pFocus == pControl) m_pFocus = nullptr;
+    if (m_pFocus == pControl || pControl->IsFocused()) {
+        // Hidden, not disabled or destroyed: a page switch took it away.
+        if (!pControl->IsShown()) m_bRefocus = true;
+        if (m_pFocus == pControl) m_pFocus = nullptr;
+    }
+    m_shown.erase(std::remove(m_shown.begin(), m_shown.end(), pControl), m_shown.end());
     if (m_pHot == pControl) m_pHot = nullptr;
     if (m_pPushed == pControl) {
         m_pPushed = nullptr;
@@ -414,8 +420,38 @@ void CPaintManager::Update() {
         m_bNeedLayout = true;
     }
     if (m_bNeedLayout) DoLayout();
+    FocusAfterPageSwitch();
     UpdateFocusRing();
     PaintDirty();
+}
+
+// A reader hears where the user now is: the first control in reading order
+// of what the switch showed, else of the window. The ring shows only if it
+// showed before.
+void CPaintManager::FocusAfterPageSwitch() {
+    const bool bRefocus = m_bRefocus;
+    m_bRefocus = false;
+    std::vector<CControl*> shown;
+    shown.swap(m_shown);
+    HWND focus = ::GetFocus();
+    if (!bRefocus || m_pFocus || !m_pRoot || !focus || FromWindow(focus) != this) return;
+    std::vector<CControl*> all, fromPage, rest;
+    m_pRoot->CollectControls(all);
+    for (CControl* p : all) {
+        if (!p->IsFocusable() || !p->IsShown() || !p->IsEnabled()) continue;
+        bool bNew = false;
+        for (CControl* c = p; c && !bNew; c = c->GetParent())
+            bNew = std::find(shown.begin(), shown.end(), c) != shown.end();
+        (bNew ? fromPage : rest).push_back(p);
+    }
+    std::vector<CControl*>& from = fromPage.empty() ? rest : fromPage;
+    if (from.empty()) return;
+    std::vector<SkinRect> rects;
+    for (CControl* p : from) {
+        RECT rc = p->GetPos();
+        rects.push_back(SkinRect{rc.left, rc.top, rc.right, rc.bottom});
+    }
+    SetFocus(from[ReadingOrder(rects).front()]);
 }
 
 void CPaintManager::Redraw() {

@@ -183,6 +183,7 @@ private:
     void SetHotControl(CControl* pControl);
     void TrackLeave();
     void UpdateFocusRing();
+    void FocusAfterPageSwitch();
 
     HWND m_hWnd = nullptr;
     gp::CSession m_gdiplus;
@@ -214,6 +215,10 @@ private:
     RECT m_rcLastRepaint{};
     std::unique_ptr<CAccessibleHost> m_pAccessible;
     bool m_bFocusCues = false;
+    // The focused control went with its page: the focus moves on to what
+    // shows (m_shown, since the last update) once the switch is done.
+    bool m_bRefocus = false;
+    std::vector<CControl*> m_shown;
     RECT m_rcFocusRing{};           // where the ring is drawn now, or empty
     uint32_t m_dwRingDark = 0xFF000000u, m_dwRingLight = 0xFFFFFFFFu;
 };
