@@ -194,7 +194,10 @@ TEST_F(AccessibleTest, TreeOfTheTestSkin) {
 }
 
 TEST_F(AccessibleTest, ParentsFocusHitTestAndTheFieldsOwnObject) {
-    HWND edit = dynamic_cast<CTextField*>(win.FindControl(L"edit"))->GetNativeHandle();
+    auto* pathField = dynamic_cast<CTextField*>(win.FindControl(L"edit"));
+    HWND edit = pathField->GetNativeHandle();
+    HWND popup = pathField->GetHostWindow();
+    ASSERT_TRUE(edit && popup);
     win.FindControl(L"btnOk")->SetFocus();
     Pump(20);
     RECT rcOpt = OnScreen(hwnd, win.FindControl(L"opt")->GetPos());
@@ -232,20 +235,24 @@ TEST_F(AccessibleTest, ParentsFocusHitTestAndTheFieldsOwnObject) {
         v.pdispVal->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&hit));
         VariantClear(&v);
         EXPECT_EQ(Describe(CAccRef(hit).get()).name, L"选项");
-        // The native field answers with its object in the tree: named by the
-        // window, its value the field's text, its parent the page.
-        CAccRef field = AccessibleOf(edit);
-        ASSERT_TRUE(field);
-        AccInfo fi = Describe(field.get());
-        EXPECT_EQ(fi.name, L"路径");
-        EXPECT_EQ(fi.role, ROLE_SYSTEM_TEXT);
-        ASSERT_EQ(field->get_accParent(&d), S_OK);
-        IAccessible* fieldParent = nullptr;
-        d->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&fieldParent));
-        d->Release();
-        EXPECT_EQ(Describe(CAccRef(fieldParent).get()).role, ROLE_SYSTEM_PANE);
-        EXPECT_EQ(WindowFromAccessibleObject(field.get(), &owner), S_OK);
-        EXPECT_EQ(owner, edit);
+        // The native field, and the top-level popup that holds it, answer
+        // with the field's object in the tree: named by the window, its
+        // parent the page.
+        for (HWND asker : {edit, popup}) {
+            SCOPED_TRACE(asker == edit ? "field" : "popup");
+            CAccRef field = AccessibleOf(asker);
+            ASSERT_TRUE(field);
+            AccInfo fi = Describe(field.get());
+            EXPECT_EQ(fi.name, L"路径");
+            EXPECT_EQ(fi.role, ROLE_SYSTEM_TEXT);
+            ASSERT_EQ(field->get_accParent(&d), S_OK);
+            IAccessible* fieldParent = nullptr;
+            d->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&fieldParent));
+            d->Release();
+            EXPECT_EQ(Describe(CAccRef(fieldParent).get()).role, ROLE_SYSTEM_PANE);
+            EXPECT_EQ(WindowFromAccessibleObject(field.get(), &owner), S_OK);
+            EXPECT_EQ(owner, edit);
+        }
     });
 }
 

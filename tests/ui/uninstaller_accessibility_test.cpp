@@ -133,6 +133,18 @@ TEST_F(UninstallerAccessibilityTest, TreeOfTheStartPageMatchesTheSkin)
             {"ckDeletePersonalConfig", L"删除个人配置和个人词库（不建议）", CK, F | STATE_SYSTEM_CHECKED},
             {"reasonEdit", L"意见反馈", ROLE_SYSTEM_TEXT, F},
         });
+        // The feedback box's popup is the box to a reader, not a window of its own.
+        HWND popup = nullptr;
+        OnWindowThread(h, [&] {
+            toolkit::CPaintManager* pm = toolkit::CPaintManager::FromWindow(h);
+            auto* box = pm ? dynamic_cast<toolkit::CTextField*>(pm->FindControl(L"reasonEdit")) : nullptr;
+            if (box) popup = box->GetHostWindow();
+        });
+        ASSERT_TRUE(popup);
+        CAccRef box = AccessibleOf(popup);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(Describe(box.get()).name, L"意见反馈");
+        EXPECT_EQ(Describe(box.get()).role, ROLE_SYSTEM_TEXT);
         ClickControl(h, L"btnUseContinue");
         EXPECT_TRUE(WaitFor([] { return !FindWindowW(UNINST_CLASS, nullptr); }));
     });

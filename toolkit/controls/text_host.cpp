@@ -3,6 +3,7 @@
 #include "toolkit/trace/startup_trace.h"
 #include <algorithm>
 #include "controls.h"
+#include "toolkit/core/accessible.h"
 #include "toolkit/core/dpi_awareness.h"
 #include "toolkit/core/paint_manager.h"
 #include "toolkit/core/system_library.h"
@@ -203,6 +204,15 @@ LRESULT CALLBACK CTextHost::HostProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM
         case WM_SETFOCUS:
             if (self->m_hEdit) ::SetFocus(self->m_hEdit);
             return 0;
+        case WM_GETOBJECT:
+            // Readers meet the popup as the field itself, in its window's
+            // tree, not as a nameless window of its own.
+            if (static_cast<LONG>(lParam) == OBJID_CLIENT) {
+                CPaintManager* pm = CPaintManager::FromWindow(hWnd);
+                LRESULT lRes = 0;
+                if (pm && pm->Accessibility() && pm->Accessibility()->Answer(hWnd, wParam, lRes)) return lRes;
+            }
+            break;
         case WM_MOUSEACTIVATE:
             CPaintManager::NotePressActivation(reinterpret_cast<HWND>(wParam), HIWORD(lParam));
             return MA_ACTIVATE;

@@ -868,14 +868,15 @@ bool CAccessibleHost::Answer(HWND asker, WPARAM wParam, LRESULT& lRes) {
     }
     if (!EnsureTree()) return false;
     HookFields(m_pm);
-    // A native field asks for its own object, the window for the root.
+    // A native field (or the popup holding it) asks for its own object, the
+    // window for the root.
     LONG id = 0;
     if (asker != m_pm.GetPaintWindow()) {
         std::vector<CControl*> all;
         if (m_pm.GetRoot()) m_pm.GetRoot()->CollectControls(all);
         for (CControl* p : all) {
             auto* field = dynamic_cast<CTextField*>(p);
-            if (field && field->GetNativeHandle() == asker) id = m_pTree->Id(p);
+            if (field && (field->GetNativeHandle() == asker || field->GetHostWindow() == asker)) id = m_pTree->Id(p);
         }
         if (!id) return false;
     }

@@ -40,8 +40,8 @@ public:
     // A control going away: no object may reach it any more.
     void Forget(CControl* pControl);
 
-    // WM_GETOBJECT (OBJID_CLIENT) asked of the window or of one of its
-    // native text fields.
+    // WM_GETOBJECT (OBJID_CLIENT) asked of the window, of one of its native
+    // text fields or of a field's popup.
     bool Answer(HWND asker, WPARAM wParam, LRESULT& lRes);
 
 private:
