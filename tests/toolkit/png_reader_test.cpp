@@ -35,7 +35,7 @@ void Chunk(Bytes& png, const char* type, const Bytes& body)
     Append32(png, uint32_t(crc32(0, png.data() + at, uInt(body.size() + 4))));
 }
 
-struct Spec {
+struct PngShape {
     uint32_t w = 5, h = 4;
     uint8_t depth = 8, colour = 6, interlace = 0;
     int filter = 0;                // row filter of every row; -1: row y uses y % 5
@@ -52,7 +52,7 @@ struct Spec {
 // Entries of the test palette, 0xAARRGGBB, some see-through.
 const std::vector<uint32_t> PALETTE = {0xFF102030u, 0x80FF0000u, 0x0000FF00u, 0xFF0000FFu, 0x40C0C0C0u};
 
-uint32_t IndexOf(const Spec& s, uint32_t x, uint32_t y)
+uint32_t IndexOf(const PngShape& s, uint32_t x, uint32_t y)
 {
     uint32_t n = s.indices ? s.indices : uint32_t(s.palette.size());
     return (x + y * s.w) % n;
@@ -71,7 +71,7 @@ int PaethOf(int a, int b, int c)
     return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
 }
 
-Bytes MakePng(const Spec& s)
+Bytes MakePng(const PngShape& s)
 {
     int bpp = s.colour == 6 ? 4 : s.colour == 3 && !s.palette.empty() ? 1 : 3;
     size_t stride = size_t(s.w) * bpp;
@@ -138,7 +138,7 @@ TEST(PngReader, ReadsEveryRowFilterInRgbaAndRgb)
             for (int parts : {1, 3}) {
                 SCOPED_TRACE("colour " + std::to_string(colour) + " filter " + std::to_string(filter) +
                              " IDAT parts " + std::to_string(parts));
-                Spec s;
+                PngShape s;
                 s.colour = colour;
                 s.filter = filter;
                 s.idatParts = parts;
@@ -160,7 +160,7 @@ TEST(PngReader, ReadsPalettesWithAlpha)
     for (int filter : {0, 1, 2, 3, 4, -1})
         for (size_t trns : {size_t(0), size_t(2)}) {
             SCOPED_TRACE("filter " + std::to_string(filter) + " tRNS " + std::to_string(trns));
-            Spec s;
+            PngShape s;
             s.colour = 3;
             s.w = 7;
             s.filter = filter;
@@ -182,29 +182,29 @@ TEST(PngReader, ReadsPalettesWithAlpha)
 
 TEST(PngReader, LeavesOtherKindsAndDamageAlone)
 {
-    struct Case { const char* what; Spec spec; };
-    auto with = [](auto change) { Spec s; change(s); return s; };
+    struct Case { const char* what; PngShape shape; };
+    auto with = [](auto change) { PngShape s; change(s); return s; };
     const Case cases[] = {
-        {"16 bits a channel", with([](Spec& s) { s.depth = 16; })},
-        {"grey with alpha", with([](Spec& s) { s.colour = 4; })},
-        {"palette without PLTE", with([](Spec& s) { s.colour = 3; })},
-        {"palette of 4 bits", with([](Spec& s) { s.colour = 3; s.depth = 4; s.palette = PALETTE; })},
-        {"entry beyond the palette", with([](Spec& s) { s.colour = 3; s.palette = PALETTE; s.indices = 6; })},
-        {"tRNS longer than the palette", with([](Spec& s) { s.colour = 3; s.palette = PALETTE; s.trnsLength = 6; })},
-        {"interlaced", with([](Spec& s) { s.interlace = 1; })},
-        {"transparency key", with([](Spec& s) { s.colour = 2; s.extra = {"tRNS"}; })},
-        {"gamma", with([](Spec& s) { s.extra = {"gAMA"}; })},
-        {"colour profile", with([](Spec& s) { s.extra = {"iCCP"}; })},
-        {"unknown critical chunk", with([](Spec& s) { s.extra = {"QXZZ"}; })},
-        {"unknown filter", with([](Spec& s) { s.filter = 5; })},
-        {"picture data longer", with([](Spec& s) { s.streamExtra = 1; })},
-        {"picture data shorter", with([](Spec& s) { s.streamExtra = -1; })},
-        {"no width", with([](Spec& s) { s.w = 0; })},
-        {"wider than the limit", with([](Spec& s) { s.w = toolkit::PNG_MAX_SIDE + 1; s.h = 1; })},
+        {"16 bits a channel", with([](PngShape& s) { s.depth = 16; })},
+        {"grey with alpha", with([](PngShape& s) { s.colour = 4; })},
+        {"palette without PLTE", with([](PngShape& s) { s.colour = 3; })},
+        {"palette of 4 bits", with([](PngShape& s) { s.colour = 3; s.depth = 4; s.palette = PALETTE; })},
+        {"entry beyond the palette", with([](PngShape& s) { s.colour = 3; s.palette = PALETTE; s.indices = 6; })},
+        {"tRNS longer than the palette", with([](PngShape& s) { s.colour = 3; s.palette = PALETTE; s.trnsLength = 6; })},
+        {"interlaced", with([](PngShape& s) { s.interlace = 1; })},
+        {"transparency key", with([](PngShape& s) { s.colour = 2; s.extra = {"tRNS"}; })},
+        {"gamma", with([](PngShape& s) { s.extra = {"gAMA"}; })},
+        {"colour profile", with([](PngShape& s) { s.extra = {"iCCP"}; })},
+        {"unknown critical chunk", with([](PngShape& s) { s.extra = {"QXZZ"}; })},
+        {"unknown filter", with([](PngShape& s) { s.filter = 5; })},
+        {"picture data longer", with([](PngShape& s) { s.streamExtra = 1; })},
+        {"picture data shorter", with([](PngShape& s) { s.streamExtra = -1; })},
+        {"no width", with([](PngShape& s) { s.w = 0; })},
+        {"wider than the limit", with([](PngShape& s) { s.w = toolkit::PNG_MAX_SIDE + 1; s.h = 1; })},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Bytes png = MakePng(c.spec);
+        Bytes png = MakePng(c.shape);
         uint32_t w = 1, h = 1;
         std::vector<uint32_t> px(3);
         EXPECT_FALSE(toolkit::ReadPng(png.data(), png.size(), w, h, px));
@@ -212,7 +212,7 @@ TEST(PngReader, LeavesOtherKindsAndDamageAlone)
         EXPECT_EQ(w, 0u);
     }
     // Damage to a good file: a flipped bit in the picture data, the end cut.
-    Bytes good = MakePng(Spec{});
+    Bytes good = MakePng(PngShape{});
     uint32_t w, h;
     std::vector<uint32_t> px;
     ASSERT_TRUE(toolkit::ReadPng(good.data(), good.size(), w, h, px));
