@@ -461,10 +461,7 @@ public:
                 SetI4(p, CHILDID_SELF);
                 return S_OK;
             }
-            IDispatch* d = Hand(t.tree, focus);
-            if (!d) return E_OUTOFMEMORY;
-            SetDispatch(p, d);
-            return S_OK;
+            return HandOut(t.tree, focus, p);
         });
     }
     HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* p) override {
@@ -540,10 +537,7 @@ public:
             } else {
                 return S_FALSE;  // no spatial navigation
             }
-            IDispatch* d = Hand(t.tree, to);
-            if (!d) return E_OUTOFMEMORY;
-            SetDispatch(p, d);
-            return S_OK;
+            return HandOut(t.tree, to, p);
         });
     }
     HRESULT STDMETHODCALLTYPE accHitTest(long x, long y, VARIANT* p) override {
@@ -563,10 +557,7 @@ public:
                 SetI4(p, CHILDID_SELF);
                 return S_OK;
             }
-            IDispatch* d = Hand(t.tree, hit);
-            if (!d) return E_OUTOFMEMORY;
-            SetDispatch(p, d);
-            return S_OK;
+            return HandOut(t.tree, hit, p);
         });
     }
     HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT v) override {
@@ -650,6 +641,13 @@ public:
         if (!o) return nullptr;
         o->AddRef();
         return static_cast<IAccessible*>(o);
+    }
+    // The object of c, as a method's VARIANT answer.
+    static HRESULT HandOut(CAccTree& tree, CControl* c, VARIANT* p) {
+        IDispatch* d = Hand(tree, c);
+        if (!d) return E_OUTOFMEMORY;
+        SetDispatch(p, d);
+        return S_OK;
     }
 
 private:

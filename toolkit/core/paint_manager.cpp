@@ -57,6 +57,18 @@ RECT ClientRectOf(HWND h) {
     return rc;
 }
 
+// The controls in reading order of their places in the window.
+std::vector<CControl*> InReadingOrder(const std::vector<CControl*>& controls) {
+    std::vector<SkinRect> rects;
+    for (CControl* p : controls) {
+        RECT rc = p->GetPos();
+        rects.push_back(SkinRect{rc.left, rc.top, rc.right, rc.bottom});
+    }
+    std::vector<CControl*> ordered;
+    for (size_t i : ReadingOrder(rects)) ordered.push_back(controls[i]);
+    return ordered;
+}
+
 }  // namespace
 
 CPaintManager::CPaintManager() : m_canvas(this), m_pAccessible(std::make_unique<CAccessibleHost>(*this)) {}
@@ -446,12 +458,7 @@ void CPaintManager::FocusAfterPageSwitch() {
     }
     std::vector<CControl*>& from = fromPage.empty() ? rest : fromPage;
     if (from.empty()) return;
-    std::vector<SkinRect> rects;
-    for (CControl* p : from) {
-        RECT rc = p->GetPos();
-        rects.push_back(SkinRect{rc.left, rc.top, rc.right, rc.bottom});
-    }
-    SetFocus(from[ReadingOrder(rects).front()]);
+    SetFocus(InReadingOrder(from).front());
 }
 
 void CPaintManager::Redraw() {
@@ -824,19 +831,13 @@ void CPaintManager::FocusNext(bool bBackwards) {
     std::vector<CControl*> all, shown;
     m_pRoot->CollectControls(all);
     CControl* current = m_pFocus;
-    std::vector<SkinRect> rects;
     for (CControl* p : all) {
         if (auto* f = dynamic_cast<CTextField*>(p))
             if (f->IsFocused()) current = p;
-        if (p->IsFocusable() && p->IsShown() && p->IsEnabled()) {
-            shown.push_back(p);
-            RECT rc = p->GetPos();
-            rects.push_back(SkinRect{rc.left, rc.top, rc.right, rc.bottom});
-        }
+        if (p->IsFocusable() && p->IsShown() && p->IsEnabled()) shown.push_back(p);
     }
     if (shown.empty()) return;
-    std::vector<CControl*> ring;
-    for (size_t i : ReadingOrder(rects)) ring.push_back(shown[i]);
+    std::vector<CControl*> ring = InReadingOrder(shown);
     auto it = std::find(ring.begin(), ring.end(), current);
     size_t i = bBackwards ? ring.size() - 1 : 0;
     if (it != ring.end()) {
