@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <atomic>
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
 #include "plugin/frame/nsis_host.h"
 #include "reader_support.h"
+#include "support/installer_driver.h"
 #include "support/nsis_host_standin.h"
 #include "toolkit/toolkit.h"
 
@@ -28,28 +28,6 @@ using namespace qxtest;
 
 const wchar_t UNINST_CLASS[] = L"VelkImeUninst";
 
-class CSignal {
-public:
-    CSignal() : m_h(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
-    ~CSignal() { CloseHandle(m_h); }
-    CSignal(const CSignal&) = delete;
-    CSignal& operator=(const CSignal&) = delete;
-    void Raise() { SetEvent(m_h); }
-    bool Wait(DWORD ms = 5000) { return WaitForSingleObject(m_h, ms) == WAIT_OBJECT_0; }
-private:
-    HANDLE m_h;
-};
-
-bool Snap(HWND h, const std::wstring& name)
-{
-    OnWindowThread(h, [&] {
-        if (toolkit::CPaintManager* pm = toolkit::CPaintManager::FromWindow(h)) pm->Update();
-    });
-    Pump(150);
-    const char* arch = std::getenv("QX_ARCH");
-    return SaveScreenshot(h, arch ? name + L"_" + std::wstring(arch, arch + strlen(arch)) : name);
-}
-
 class UninstallerAccessibilityTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -63,7 +41,7 @@ protected:
         m_script = std::move(script);
         int fn = m_host.AddFunction([this] {
             if (m_script) m_script();
-            m_scriptDone.Raise();
+            m_scriptDone.Set();
         });
         m_host.Push(std::to_wstring(fn));
         m_host.Call(OnUninstall);
@@ -78,12 +56,12 @@ protected:
             HWND h = FindToolkitWindow(UNINST_CLASS, 5000);
             m_bFound = h != nullptr;
             if (h) drive(h);
-            if (!WaitFor([] { return !FindWindowW(UNINST_CLASS, nullptr); }, 5000)) {
+            if (!WaitGone(UNINST_CLASS)) {
                 ADD_FAILURE() << "window still open after the case";
                 HWND left = FindWindowW(UNINST_CLASS, nullptr);
                 PostMessageW(left, WM_COMMAND, 0, 0);
-                if (m_bRunning) m_goFinish.Raise();
-                WaitFor([&] { return !FindWindowW(UNINST_CLASS, nullptr); }, 2000);
+                if (m_bRunning) m_goFinish.Set();
+                WaitGone(UNINST_CLASS, 2000);
                 DestroyWindow(left);
             }
             bDriven = true;
@@ -161,7 +139,7 @@ TEST_F(UninstallerAccessibilityTest, ReaderUninstallsThroughDefaultActions)
         check3000 = m_host.PopOr();
         m_host.Push(L"40");
         m_host.Call(SetUninstProgress);
-        at40.Raise();
+        at40.Set();
         m_goFinish.Wait(10000);
         m_host.Call(UninstallFinish);
     });
@@ -196,7 +174,7 @@ TEST_F(UninstallerAccessibilityTest, ReaderUninstallsThroughDefaultActions)
         EXPECT_TRUE(events.Has(EVENT_OBJECT_NAMECHANGE, ROLE_SYSTEM_STATICTEXT, L"轻松快捷，智能的输入体验正在离你远去！"));
         EXPECT_TRUE(events.Has(EVENT_OBJECT_HIDE, ROLE_SYSTEM_PUSHBUTTON, L"开始卸载"));
         EXPECT_TRUE(events.Has(EVENT_OBJECT_SHOW, ROLE_SYSTEM_PROGRESSBAR));
-        m_goFinish.Raise();
+        m_goFinish.Set();
         ASSERT_TRUE(WaitFor([&] { return ReadControl(h, L"btnUnnstallFinish").shown; }));
         EXPECT_TRUE(WaitFor([&] { return events.Has(EVENT_OBJECT_SHOW, ROLE_SYSTEM_PUSHBUTTON, L"完成"); }));
         {
@@ -274,7 +252,7 @@ TEST_F(UninstallerAccessibilityTest, FocusMovesOnToTheRunningPage)
             EXPECT_TRUE(HeardFocusOn(events, h, L"btnMin"));
             EXPECT_TRUE(Focused(h, L"btnMin"));
             EXPECT_EQ(RingedControl(h), c.ringed);
-            m_goFinish.Raise();
+            m_goFinish.Set();
             ASSERT_TRUE(WaitFor([&] { return ReadControl(h, L"btnUnnstallFinish").shown; }));
             ClickControl(h, L"btnUnnstallFinish");
             EXPECT_TRUE(WaitFor([] { return !FindWindowW(UNINST_CLASS, nullptr); }));
