@@ -17,24 +17,8 @@ arch=${1:-win32} rounds=${2:-15}
 dist=${QX_BENCH_DIST:-$top/dist}
 build="$top/build/mingw"
 [ -f "$build/bench/window_bench.exe" ] || "$top/scripts/build.sh"
-template="$build/wine/template-$arch"
-"$top/scripts/wine-template.sh" "$template" "$arch"
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/qxbench.XXXXXX")
-xpid=""
-cleanup() {
-  WINEPREFIX="$work/prefix" wineserver -k >/dev/null 2>&1 || true
-  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
-python3 "$top/scripts/clone-prefix.py" "$template" "$work/prefix"
-export WINEPREFIX="$work/prefix" WINEARCH="$arch" WINEDEBUG=-all LANG=C.UTF-8
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$work/display" 2>/dev/null &
-xpid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$work/display")"
+. "$top/bench/wine-session.sh"
+bench_session "$arch" "$build/wine/template-$arch" qxbench
 
 nsis=(makensis -V2 -INPUTCHARSET UTF8 -DPLUGIN_DIR="$dist" -X"!addincludedir $top/nsis")
 "${nsis[@]}" -DOUT_FILE="$work/install.exe" "$top/bench/window_install.nsi" >/dev/null
