@@ -237,13 +237,7 @@ bool IsDescendant(CControl* c, CControl* ancestor) {
 // The text field whose native field has the keyboard focus, if it is ours.
 CTextField* FocusedField(CPaintManager& pm) {
     HWND f = GetFocus();
-    if (!f || f == pm.GetPaintWindow() || !pm.GetRoot()) return nullptr;
-    std::vector<CControl*> all;
-    pm.GetRoot()->CollectControls(all);
-    for (CControl* p : all)
-        if (auto* field = dynamic_cast<CTextField*>(p))
-            if (field->GetNativeHandle() == f) return field;
-    return nullptr;
+    return f == pm.GetPaintWindow() ? nullptr : pm.TextFieldOf(f);
 }
 
 bool IsFocusedNow(CPaintManager& pm, CControl* c) {

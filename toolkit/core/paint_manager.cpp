@@ -296,11 +296,17 @@ CControl* CPaintManager::FocusRingControl() const {
     if (!focus) return nullptr;
     if (focus == m_hWnd) return m_pFocus && m_pFocus->IsShown() && m_pFocus->IsEnabled() ? m_pFocus : nullptr;
     if (FromWindow(focus) != this) return nullptr;
+    CTextField* f = TextFieldOf(focus);
+    return f && f->IsShown() ? f : nullptr;
+}
+
+CTextField* CPaintManager::TextFieldOf(HWND hWnd) const {
+    if (!hWnd || !m_pRoot) return nullptr;
     std::vector<CControl*> all;
     m_pRoot->CollectControls(all);
     for (CControl* p : all)
         if (auto* f = dynamic_cast<CTextField*>(p))
-            if (f->GetNativeHandle() == focus && f->IsShown()) return f;
+            if (f->GetNativeHandle() == hWnd) return f;
     return nullptr;
 }
 

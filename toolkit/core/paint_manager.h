@@ -118,6 +118,8 @@ public:
     bool FocusCuesShown() const { return m_bFocusCues; }
     // The control the focus ring is drawn around, or null.
     CControl* FocusRingControl() const;
+    // The text field of this window whose native window is hWnd, or null.
+    CTextField* TextFieldOf(HWND hWnd) const;
 
     // A screen reader's view of the window (core/accessible.h).
     CAccessibleHost* Accessibility() const { return m_pAccessible.get(); }
