@@ -2,6 +2,7 @@
 // Both are moved, never copied, and a move never overwrites.
 #include "cfgrelay/cfg_relay.h"
 #include <shlobj.h>
+#include "base/folder_link.h"
 #include "cfgrelay/cfg_handles.h"
 
 namespace {
@@ -16,20 +17,6 @@ void SkippedTooLong(const std::wstring& path)
 {
     std::wstring line = L"ImeCfgRelay: path too long, left in place: " + path;
     CfgDebugOut(line.c_str());
-}
-
-// A junction or a directory symlink; under Wine, a Unix symbolic link to a folder.
-const DWORD FOLDER_LINK = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
-
-bool IsFolderLink(const WIN32_FIND_DATAW& fd)
-{
-    return (fd.dwFileAttributes & FOLDER_LINK) == FOLDER_LINK;
-}
-
-bool IsFolderLinkPath(const std::wstring& path)
-{
-    DWORD attr = GetFileAttributesW(path.c_str());
-    return attr != INVALID_FILE_ATTRIBUTES && (attr & FOLDER_LINK) == FOLDER_LINK;
 }
 }
 
@@ -66,7 +53,7 @@ void MoveTree(const std::wstring& source, const std::wstring& target)
         if (wcscmp(fd.cFileName, L".") == 0 || wcscmp(fd.cFileName, L"..") == 0) continue;
         // What lies behind a link is not the dictionary's: the link stays, and
         // nothing behind it moves. A link back up the tree would nest folders.
-        if (IsFolderLink(fd)) {
+        if (base::IsFolderLink(fd)) {
             std::wstring line = L"ImeCfgRelay: folder link left in place: " + JoinPath({source, fd.cFileName});
             CfgDebugOut(line.c_str());
             continue;
@@ -86,7 +73,7 @@ void MoveTree(const std::wstring& source, const std::wstring& target)
         if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             // A link already at the target leads out of it: the folder's files
             // would land in whatever folder it points to. They stay here instead.
-            if (IsFolderLinkPath(t)) {
+            if (base::IsFolderLinkPath(t.c_str())) {
                 std::wstring line = L"ImeCfgRelay: folder link at the target, nothing moved through it: " + t;
                 CfgDebugOut(line.c_str());
                 continue;

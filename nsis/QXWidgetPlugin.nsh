@@ -60,8 +60,7 @@
 
 ; Reads one of the user's choices into VAR (the same as ${QXW_GetCheckValue}).
 !macro QXW_GET_CHECK VAR ID
-  QXWidgetPlugin::GetCheckValue `${ID}`
-  Pop ${VAR}
+  !insertmacro QXW_GetCheckValue `${VAR}` `${ID}`
 !macroend
 
 ; ---- exports that answer something: ${QXW_<Export>} VAR [arguments] ----------

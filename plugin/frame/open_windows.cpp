@@ -14,6 +14,16 @@ Slot& SlotOf(WindowKind kind) { return s_slots[kind == WindowKind::Installer ? 0
 std::atomic<CInstallSession*> s_pInstallSession{nullptr};
 std::atomic<CUninstallSession*> s_pUninstallSession{nullptr};
 
+// The session when it was started under the kind's open window: a session of
+// an earlier window names a handle that is no longer open.
+template <class Session>
+const Session* UnderOpenWindow(WindowKind kind, const std::atomic<Session*>& session)
+{
+    HWND h = OpenWindowHandle(kind);
+    const Session* s = session.load();
+    return h && s && s->m_hWnd == h ? s : nullptr;
+}
+
 }  // namespace
 
 CWindowSlot::CWindowSlot(WindowKind kind) : m_kind(kind), m_bHeld(false)
@@ -39,15 +49,13 @@ HWND OpenWindowHandle(WindowKind kind) { return SlotOf(kind).hWnd.load(); }
 
 void SetInstallSession(CInstallSession* pSession) { s_pInstallSession.store(pSession); }
 CInstallSession* CurrentInstallSession() { return s_pInstallSession.load(); }
+const CInstallSession* OpenInstallSession() { return UnderOpenWindow(WindowKind::Installer, s_pInstallSession); }
 
 void SetUninstallSession(CUninstallSession* pSession) { s_pUninstallSession.store(pSession); }
 
 const CUninstallSession* OpenUninstallSession()
 {
-    HWND h = OpenWindowHandle(WindowKind::Uninstaller);
-    const CUninstallSession* s = s_pUninstallSession.load();
-    // A session of an earlier window names a handle that is no longer open.
-    return h && s && s->m_hWnd == h ? s : nullptr;
+    return UnderOpenWindow(WindowKind::Uninstaller, s_pUninstallSession);
 }
 
 DWORD WINAPI InstallThreadProc(LPVOID pSession)

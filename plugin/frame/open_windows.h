@@ -64,6 +64,9 @@ HWND OpenWindowHandle(WindowKind kind);
 // Set on the window's thread before the worker thread exists.
 void SetInstallSession(CInstallSession* pSession);
 CInstallSession* CurrentInstallSession();
+// That install when it was started under the open installer window; null when
+// no installer window is open or none was started under it.
+const CInstallSession* OpenInstallSession();
 
 // The session of the uninstall started under the open uninstaller window; null
 // when no uninstaller window is open or none was started under it.

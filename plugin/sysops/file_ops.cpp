@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <memory>
 #include <vector>
+#include "base/folder_link.h"
 #include "base/handle.h"
 #include "plugin/frame/frame.h"
 #include "base/number_text.h"
@@ -34,14 +35,6 @@ bool IsDotEntry(const wchar_t* name)
     return wcscmp(name, L".") == 0 || wcscmp(name, L"..") == 0;
 }
 
-// A path naming a folder link, seen from the path alone (no search entry at hand).
-bool IsFolderLinkPath(const std::wstring& path)
-{
-    const DWORD link = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
-    DWORD attr = GetFileAttributesW(FsPath(path).c_str());
-    return attr != INVALID_FILE_ATTRIBUTES && (attr & link) == link;
-}
-
 ULONGLONG SizeOrZero(const std::wstring& path)
 {
     base::CFileHandle h(CreateFileW(FsPath(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
@@ -50,12 +43,6 @@ ULONGLONG SizeOrZero(const std::wstring& path)
     if (!h || !GetFileSizeEx(h.Get(), &size)) return 0;
     return ULONGLONG(size.QuadPart);
 }
-}
-
-bool IsFolderLink(const WIN32_FIND_DATAW& entry)
-{
-    const DWORD link = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
-    return (entry.dwFileAttributes & link) == link;
 }
 
 // Kernel32 stays loaded for the life of the process, so the handle is not released.
@@ -159,7 +146,7 @@ struct CWalkFrame {
     CWalkFrame(const CWalkFrame&) = delete;
     CWalkFrame& operator=(const CWalkFrame&) = delete;
 
-    bool AtFolderLink() const { return IsFolderLink(m_fd); }
+    bool AtFolderLink() const { return base::IsFolderLink(m_fd); }
 
     // The next entry other than "." and "..", or false at the end.
     bool Next()
@@ -211,7 +198,7 @@ void CopyTree(const std::wstring& source, const std::wstring& target)
         std::wstring t = f.m_strTarget + L"\\" + f.m_fd.cFileName;
         if (!IsFolder(s)) {
             CopyIfSizeDiffers(s, t);
-        } else if (IsFolderLinkPath(t)) {
+        } else if (base::IsFolderLinkPath(FsPath(t).c_str())) {
             // A link already in the target leads out of it: copying through it
             // would overwrite the files of whatever folder it points to.
             DebugOut((L"CopyFolderTo: folder link in the target, nothing copied through it: " + t).c_str());

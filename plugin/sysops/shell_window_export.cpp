@@ -12,10 +12,8 @@ namespace {
 // not touched: the user may be leaving it while the script runs.
 bool ReadInstallerWindow(std::wstring& installFolder, std::wstring& productDir)
 {
-    HWND hOpen = OpenWindowHandle(WindowKind::Installer);
-    const CInstallSession* session = CurrentInstallSession();
-    // The session of an earlier window names a handle that is no longer open.
-    if (!hOpen || !session || session->m_hWnd != hOpen) return false;
+    const CInstallSession* session = OpenInstallSession();
+    if (!session) return false;
     installFolder = session->m_strInstDir;
     productDir = session->m_strProductDir;
     return true;

@@ -43,14 +43,9 @@ void MakeTempName(wchar_t* out, size_t outSize, const wchar_t* path);
 // Renames an existing file to its temporary name and has that deleted at restart.
 void SetAsideFile(const wchar_t* path);
 
-// A folder entry that is a reparse point: a junction or a directory symlink
-// (under Wine, a Unix symbolic link to a folder). What lies behind it belongs to
-// some other tree, so no walk here goes through one.
-bool IsFolderLink(const WIN32_FIND_DATAW& entry);
-
 // Copies the files below source whose size differs at the target; folder links
-// in the source are passed by, and nothing is copied through a folder link
-// inside the target (a debugger line names it).
+// (base/folder_link.h) in the source are passed by, and nothing is copied
+// through a folder link inside the target (a debugger line names it).
 void CopyTree(const std::wstring& source, const std::wstring& target);
 void CopyIfSizeDiffers(const std::wstring& source, const std::wstring& target);
 

@@ -7,6 +7,7 @@
 #include <cwchar>
 #include <string>
 #include <vector>
+#include "base/folder_link.h"
 #include "base/handle.h"
 #include "sysops.h"
 #include "plugin/frame/frame.h"
@@ -144,7 +145,7 @@ NSIS_EXPORT CleanOldFolder(NSIS_PARAMS)
                 if (name == kept1 || name == kept2 || name == KEPT_FOLDER) continue;
                 // The shell's delete goes through a folder link inside the folder
                 // (Wine's does) and empties what lies behind it.
-                if (IsFolderLink(fd)) RemoveDirectoryW(full.c_str());  // the link, not its target
+                if (base::IsFolderLink(fd)) RemoveDirectoryW(full.c_str());  // the link, not its target
                 else if (HoldsFolderLink(full)) RemoveTreeSparingLinkTargets(full);
                 else ShellDeleteTree(full);
             } else {

@@ -25,9 +25,6 @@ const wchar_t INVALID_PATH_TEXT[] = L"您输入的路径不合法。";
 const RECT CONFIRM_LOGO = {29, 60, 64, 95}, CONFIRM_INFO = {64, 70, 334, 84};
 const RECT NOTICE_LOGO = {99, 60, 134, 95}, NOTICE_INFO = {134, 70, 274, 84};
 
-// Width of "prg_full.png", which the fore image is cut from.
-constexpr unsigned PROGRESS_PICTURE_WIDTH = 443;
-
 constexpr DWORD IME_LAYOUT_FIRST = 0xE01F0804;
 constexpr int IME_LAYOUT_COUNT = 256;
 constexpr DWORD IME_FILE_BYTES = 512;
@@ -57,8 +54,6 @@ CInputSetting::CInputSetting(const std::wstring& strProductDir, const CWindowSlo
     });
 }
 
-CInputSetting::~CInputSetting() = default;
-
 void CInputSetting::InitWindow()
 {
     // From here on the window is visible and SetProgress / InstallFinish can
@@ -70,7 +65,6 @@ void CInputSetting::InitWindow()
     m_iInstState = INST_STATE_START;
     ShowInstPage();
     SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    m_instThread.Reset();
     CControl* pPath = FindControl(L"edtSetInstallPath");
     SetDefaultInstallPath(pPath);
     // A folder given with /D= is where the field starts; it is checked when
@@ -129,15 +123,7 @@ void CInputSetting::ToggleMode()
 
 void CInputSetting::UpdateInstProgress(int value)
 {
-    CProgress* pProgress = FindControlAs<CProgress>(L"prgInstall");
-    if (pProgress) {
-        pProgress->SetValue(value);
-        unsigned w = static_cast<unsigned>(value) * PROGRESS_PICTURE_WIDTH / 100u;
-        // A cut past the picture is the whole picture, never a stretched one.
-        if (w > PROGRESS_PICTURE_WIDTH) w = PROGRESS_PICTURE_WIDTH;
-        const std::wstring cut = base::DecimalText(w);
-        pProgress->SetForeImage(L"file='prg_full.png' source='0,0," + cut + L",9' dest='0,0," + cut + L",9'");
-    }
+    SetProgressBar(FindControlAs<CProgress>(L"prgInstall"), value);
     if (CControl* pLabel = FindControl(L"lbProgInstallStep")) {
         wchar_t text[PROGRESS_LABEL_SIZE];
         // Cut to the label's buffer, so long numbers still show in part.

@@ -33,7 +33,6 @@ public:
     // slot: the installer slot ShowInstall holds; the window publishes its
     // handle there.
     CInputSetting(const std::wstring& strProductDir, const CWindowSlot& slot);
-    ~CInputSetting() override;
 
     const std::wstring& GetProductDir() const { return m_strProductDir; }
     int GetInstState() const { return m_iInstState; }

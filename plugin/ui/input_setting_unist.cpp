@@ -3,7 +3,6 @@
 #include <cwchar>
 #include <memory>
 #include "base/handle.h"
-#include "base/number_text.h"
 
 using toolkit::CControl;
 using toolkit::COption;
@@ -121,14 +120,7 @@ void CInputSettingUnist::ShowUninstPage(int iState)
 
 void CInputSettingUnist::UpdateUninstProgress(int value)
 {
-    CProgress* p = FindControlAs<CProgress>(L"prgInstall");
-    if (!p) return;
-    p->SetValue(value);
-    unsigned int w = static_cast<unsigned int>(value) * UNINST_PROGRESS_PICTURE_WIDTH / 100u;
-    // A cut past the picture is the whole picture, never a stretched one.
-    if (w > UNINST_PROGRESS_PICTURE_WIDTH) w = UNINST_PROGRESS_PICTURE_WIDTH;
-    const std::wstring cut = base::DecimalText(w);
-    p->SetForeImage(L"file='prg_full.png' source='0,0," + cut + L",9' dest='0,0," + cut + L",9'");
+    SetProgressBar(FindControlAs<CProgress>(L"prgInstall"), value);
 }
 
 void CInputSettingUnist::CollectReasons()

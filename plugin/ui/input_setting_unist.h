@@ -22,9 +22,6 @@ constexpr int REASON_SLOW = 8;
 constexpr int REASON_NOT_FRIENDLY = 16;
 constexpr int REASON_WORD_WRONG = 32;
 
-// Width of "prg_full.png", which the bar's fore image is cut from.
-constexpr unsigned UNINST_PROGRESS_PICTURE_WIDTH = 443;
-
 class CInputSettingUnist : public CPluginWindow {
 public:
     // slot: the uninstaller slot ShowUnInstall holds; the window publishes

@@ -1,6 +1,7 @@
 #pragma once
 // What the plug-in's windows share: the skin read from the archive in the
-// module's resources, the window icon, and which messages are keyboard ones.
+// module's resources, the window icon, the progress bar's picture, and which
+// messages are keyboard ones.
 #include <windows.h>
 #include <initializer_list>
 #include <string>
@@ -31,6 +32,10 @@ protected:
         const wchar_t* name;
     };
     void NameControls(std::initializer_list<SpokenName> names);
+
+    // Sets the bar to value percent, its fore image "prg_full.png" cut to that
+    // share of the picture's width. Nothing without a bar.
+    static void SetProgressBar(toolkit::CProgress* pBar, int value);
 
     // A key-down or key-up, plain or system.
     static bool IsKeyMessage(UINT uMsg)
