@@ -254,6 +254,17 @@ bool HoldsFolderLink(const std::wstring& folder)
     return false;
 }
 
+bool RemoveLinkedFolder(const std::wstring& folder)
+{
+    if (base::IsFolderLinkPath(FsPath(folder).c_str())) {
+        RemoveDirectoryW(FsPath(folder).c_str());  // the link, not its target
+        return true;
+    }
+    if (!HoldsFolderLink(folder)) return false;
+    RemoveTreeSparingLinkTargets(folder);
+    return true;
+}
+
 void RemoveTreeSparingLinkTargets(const std::wstring& folder)
 {
     if (folder.empty()) return;

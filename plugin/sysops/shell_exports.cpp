@@ -34,7 +34,7 @@ NSIS_EXPORT DeleteStartMenuLink(NSIS_PARAMS)
 {
     ExportGuard([] {
         std::wstring folder = StartMenuProductFolder();
-        if (!folder.empty()) DeleteFolderSilently(folder);
+        if (!folder.empty() && !RemoveLinkedFolder(folder)) DeleteFolderSilently(folder);
     });
 }
 

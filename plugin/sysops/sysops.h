@@ -66,6 +66,12 @@ bool HoldsFolderLink(const std::wstring& folder);
 // it is removed as a link, and what lies behind it is left.
 void RemoveTreeSparingLinkTargets(const std::wstring& folder);
 
+// The shell's delete goes through a folder link inside the folder (Wine's
+// does) and empties what lies behind it. A folder that is a link, or holds one,
+// is removed here sparing the targets, and the answer is true; else false, and
+// the caller's own delete may run.
+bool RemoveLinkedFolder(const std::wstring& folder);
+
 std::wstring GetParentPath(const std::wstring& path);
 void CreateDirectoryChain(const std::wstring& path);
 

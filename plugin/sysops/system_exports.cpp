@@ -143,11 +143,7 @@ NSIS_EXPORT CleanOldFolder(NSIS_PARAMS)
             if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
                 std::wstring name = fd.cFileName;
                 if (name == kept1 || name == kept2 || name == KEPT_FOLDER) continue;
-                // The shell's delete goes through a folder link inside the folder
-                // (Wine's does) and empties what lies behind it.
-                if (base::IsFolderLink(fd)) RemoveDirectoryW(full.c_str());  // the link, not its target
-                else if (HoldsFolderLink(full)) RemoveTreeSparingLinkTargets(full);
-                else ShellDeleteTree(full);
+                if (!RemoveLinkedFolder(full)) ShellDeleteTree(full);
             } else {
                 DeleteFileW(full.c_str());
             }

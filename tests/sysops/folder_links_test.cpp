@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 #include "plugin/frame/frame.h"
+#include "plugin/sysops/shell_ops.h"
 #include "plugin/sysops/sysops.h"
 #include "support/debug_output_listener.h"
 #include "support/folder_link.h"
@@ -22,6 +23,7 @@ extern "C" {
 void __cdecl Init(NSIS_PARAMS);
 void __cdecl CopyFolderTo(NSIS_PARAMS);
 void __cdecl CleanOldFolder(NSIS_PARAMS);
+void __cdecl DeleteStartMenuLink(NSIS_PARAMS);
 }
 
 namespace {
@@ -210,4 +212,21 @@ TEST_F(FolderLinks, CleaningOldFoldersRemovesNothingBehindALink)
     EXPECT_TRUE(IsFolderLinkAt(data + L"\\1.0.2"));
     m_links.clear();
     RemoveTree(DATA);
+}
+
+// The start-menu folder goes with the shell's delete, which would empty what a
+// link inside it leads to. Wine keeps a link to a folder with files (see above),
+// so only the folder's own file is asked after.
+TEST_F(FolderLinks, DeletingTheStartMenuFolderRemovesNothingBehindALink)
+{
+    const std::wstring folder = StartMenuProductFolder();
+    ASSERT_FALSE(folder.empty());
+    ASSERT_TRUE(WriteFile(folder + L"\\own.lnk", "link"));
+    Link(folder + L"\\ext", Outside());
+
+    CallWith(DeleteStartMenuLink, {});
+    ExpectOutsideUnchanged();
+    EXPECT_FALSE(Exists(folder + L"\\own.lnk"));
+    m_links.clear();
+    RemoveTree(folder);
 }
