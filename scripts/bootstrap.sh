@@ -10,7 +10,7 @@ need=()
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 pkgs=(g++-mingw-w64-i686 wine wine32:i386 wine64 nsis xvfb xauth fonts-wqy-microhei
       libz-mingw-w64-dev clang libclang-rt-14-dev googletest cmake make dpkg-dev patch
-      imagemagick python3 python3-pil zlib1g-dev zip unzip)
+      imagemagick python3 python3-pil zlib1g-dev zip unzip ninja-build)
 for p in "${pkgs[@]}"; do have_pkg "$p" || need+=("$p"); done
 
 if [ ${#need[@]} -gt 0 ]; then
