@@ -3,6 +3,9 @@
 #include "sysops.h"
 #include <shlobj.h>
 #include <climits>
+#include <cstdint>
+#include <deque>
+#include <map>
 #include <cwchar>
 #include <memory>
 #include <vector>
@@ -170,6 +173,164 @@ struct CWalkFrame {
 };
 
 typedef std::vector<std::unique_ptr<CWalkFrame>> WalkStack;
+
+ULONGLONG ListedSize(const WIN32_FIND_DATAW& fd)
+{
+    return (ULONGLONG(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
+}
+
+std::wstring FoldCase(const wchar_t* name)
+{
+    std::wstring key(name);
+    if (!key.empty())
+        LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, name, int(key.size()), &key[0], int(key.size()));
+    return key;
+}
+
+// A name that the classic path rules turn into another file when it is
+// joined into a path: trailing dots and spaces are dropped, and CON, NUL,
+// COM1 and the like (with any extension) name devices. What such a path
+// opens is not what the listing shows.
+bool NameChangedByPathRules(const std::wstring& name)
+{
+    if (name.empty() || name.back() == L'.' || name.back() == L' ') return true;
+    std::wstring stem = FoldCase(name.substr(0, name.find(L'.')).c_str());
+    while (!stem.empty() && stem.back() == L' ') stem.pop_back();
+    static const wchar_t* const DEVICES[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"};
+    for (const wchar_t* d : DEVICES)
+        if (stem == d) return true;
+    return stem.size() == 4 && (stem.compare(0, 3, L"COM") == 0 || stem.compare(0, 3, L"LPT") == 0) &&
+           stem[3] >= L'1' && stem[3] <= L'9';
+}
+
+// What the size rule would read by opening a file, when the listing cannot
+// answer for it: a link (the open goes through it), an encrypted file (the
+// open may be refused where the listing is not).
+constexpr DWORD OPEN_TO_SIZE_ATTRIBUTES = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_ENCRYPTED;
+
+// The entries of one target folder, listed once, so that no target file is
+// opened just to learn its size. A name finds the entry that opening the
+// joined path would reach: its own name in any case, or its short name.
+class CTargetListing {
+public:
+    // False when the folder is not there (or is no folder).
+    bool Read(const std::wstring& folder)
+    {
+        WIN32_FIND_DATAW fd;
+        base::CFindHandle find(FindFirstFileW(FsPath(folder + L"\\*").c_str(), &fd));
+        if (!find) {
+            DWORD err = GetLastError();
+            if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND || err == ERROR_DIRECTORY ||
+                err == ERROR_INVALID_NAME)
+                return false;
+            // There, perhaps, but not to be listed: sizes come from opens.
+            m_bKnown = false;
+            return IsFolder(folder);
+        }
+        do {
+            if (!IsDotEntry(fd.cFileName)) Add(fd.cFileName, fd.cAlternateFileName, fd.dwFileAttributes, ListedSize(fd));
+        } while (FindNextFileW(find.Get(), &fd));
+        return true;
+    }
+
+    bool Known() const { return m_bKnown; }
+
+    // The entry name would open; null when none. ambiguous: several could.
+    const WIN32_FIND_DATAW* Find(const wchar_t* name, bool& ambiguous)
+    {
+        size_t i = Lookup(name, ambiguous);
+        return i < m_entries.size() ? &m_entries[i] : nullptr;
+    }
+
+    // A file just copied in under name: later names that reach it see it.
+    void NoteCopied(const wchar_t* name, ULONGLONG size)
+    {
+        bool ambiguous = false;
+        size_t i = Lookup(name, ambiguous);
+        if (i < m_entries.size()) {
+            WIN32_FIND_DATAW& e = m_entries[i];
+            e.nFileSizeHigh = DWORD(size >> 32);
+            e.nFileSizeLow = DWORD(size);
+            return;
+        }
+        Add(name, L"", FILE_ATTRIBUTE_NORMAL, size);
+        m_bAdded = true;
+    }
+
+private:
+    void Add(const wchar_t* name, const wchar_t* shortName, DWORD attr, ULONGLONG size)
+    {
+        WIN32_FIND_DATAW e{};
+        wcsncpy(e.cFileName, name, MAX_PATH - 1);
+        wcsncpy(e.cAlternateFileName, shortName, 13);
+        e.dwFileAttributes = attr;
+        e.nFileSizeHigh = DWORD(size >> 32);
+        e.nFileSizeLow = DWORD(size);
+        m_entries.push_back(e);
+        m_index.emplace(FoldCase(name), m_entries.size() - 1);
+        if (shortName[0] && wcscmp(shortName, name) != 0) m_index.emplace(FoldCase(shortName), m_entries.size() - 1);
+    }
+
+    size_t Lookup(const wchar_t* name, bool& ambiguous) const
+    {
+        auto range = m_index.equal_range(FoldCase(name));
+        size_t found = SIZE_MAX;
+        int count = 0;
+        for (auto it = range.first; it != range.second; ++it) {
+            if (wcscmp(m_entries[it->second].cFileName, name) == 0) {  // an exact name wins
+                ambiguous = false;
+                return it->second;
+            }
+            found = it->second;
+            ++count;
+        }
+        // Files added by this copy have short names not known here.
+        ambiguous = count > 1 || (count == 0 && m_bAdded && wcschr(name, L'~'));
+        return found;
+    }
+
+    std::deque<WIN32_FIND_DATAW> m_entries;
+    std::multimap<std::wstring, size_t> m_index;
+    bool m_bKnown = true;
+    bool m_bAdded = false;
+};
+
+// One source folder of the copy with its target: whether the target folder
+// exists, and its listing once it does.
+struct CCopyFrame {
+    CCopyFrame(std::wstring source, std::wstring target) : walk(std::move(source), std::move(target)) {}
+    CWalkFrame walk;
+    CTargetListing listing;
+    bool bTargetChecked = false;
+    bool bTargetIsFolder = false;
+};
+
+// The size rule of CopyIfSizeDiffers, with sizes from the two listings where
+// they say what an open would read.
+void CopyListedFile(const std::wstring& s, const std::wstring& t, const WIN32_FIND_DATAW& source,
+                    CCopyFrame& frame)
+{
+    const wchar_t* name = source.cFileName;
+    bool open = !frame.listing.Known() || (source.dwFileAttributes & OPEN_TO_SIZE_ATTRIBUTES) ||
+                NameChangedByPathRules(name);
+    const WIN32_FIND_DATAW* target = nullptr;
+    if (!open && frame.bTargetIsFolder) {
+        bool ambiguous = false;
+        target = frame.listing.Find(name, ambiguous);
+        open = ambiguous || (target && (target->dwFileAttributes & OPEN_TO_SIZE_ATTRIBUTES));
+    }
+    ULONGLONG sourceSize, targetSize;
+    if (open) {
+        sourceSize = SizeOrZero(s);
+        targetSize = SizeOrZero(t);
+    } else {
+        sourceSize = ListedSize(source);
+        // A folder of that name cannot be opened as a file: size 0.
+        targetSize = target && !(target->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? ListedSize(*target) : 0;
+    }
+    if (sourceSize == targetSize) return;
+    if (CopyFileW(FsPath(s).c_str(), FsPath(t).c_str(), FALSE)) frame.listing.NoteCopied(name, ListedSize(source));
+}
 }
 
 // Joined paths are not cut: an entry deeper than the classic limit is handled
@@ -178,10 +339,11 @@ void CopyTree(const std::wstring& source, const std::wstring& target)
 {
     // An empty text would mean the root of the current drive.
     if (source.empty() || target.empty()) return;
-    WalkStack walk;
-    walk.push_back(std::make_unique<CWalkFrame>(source, target));
+    std::vector<std::unique_ptr<CCopyFrame>> walk;
+    walk.push_back(std::make_unique<CCopyFrame>(source, target));
     while (!walk.empty()) {
-        CWalkFrame& f = *walk.back();
+        CCopyFrame& frame = *walk.back();
+        CWalkFrame& f = frame.walk;
         if (!f.Next()) {
             walk.pop_back();
             continue;
@@ -189,21 +351,31 @@ void CopyTree(const std::wstring& source, const std::wstring& target)
         // What lies behind a link is not this tree's: not copied, not even as an
         // empty folder. A link back up the tree would nest copies to the path limit.
         if (f.AtFolderLink()) continue;
-        if (!IsFolder(f.m_strTarget)) {
+        // The target folder is made, and listed, when its first entry comes.
+        if (!frame.bTargetChecked) {
+            frame.bTargetChecked = true;
+            frame.bTargetIsFolder = frame.listing.Read(f.m_strTarget);
+        }
+        if (!frame.bTargetIsFolder) {
             std::wstring parent = GetParentPath(f.m_strTarget);
             if (!IsFolder(parent)) CreateDirectoryChain(parent);
-            CreateDirectoryW(FsPath(f.m_strTarget, DIRECTORY_PATH_LIMIT).c_str(), nullptr);
+            frame.bTargetIsFolder = CreateDirectoryW(FsPath(f.m_strTarget, DIRECTORY_PATH_LIMIT).c_str(), nullptr) ||
+                                    IsFolder(f.m_strTarget);
         }
         std::wstring s = f.m_strFolder + L"\\" + f.m_fd.cFileName;
         std::wstring t = f.m_strTarget + L"\\" + f.m_fd.cFileName;
-        if (!IsFolder(s)) {
-            CopyIfSizeDiffers(s, t);
+        // A name the path rules change may lead to a folder where the listing
+        // shows a file, or the other way round: its path decides.
+        bool folder = NameChangedByPathRules(f.m_fd.cFileName) ? IsFolder(s)
+                                                              : (f.m_fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (!folder) {
+            CopyListedFile(s, t, f.m_fd, frame);
         } else if (base::IsFolderLinkPath(FsPath(t).c_str())) {
             // A link already in the target leads out of it: copying through it
             // would overwrite the files of whatever folder it points to.
             DebugOut((L"CopyFolderTo: folder link in the target, nothing copied through it: " + t).c_str());
         } else {
-            walk.push_back(std::make_unique<CWalkFrame>(std::move(s), std::move(t)));
+            walk.push_back(std::make_unique<CCopyFrame>(std::move(s), std::move(t)));
         }
     }
 }

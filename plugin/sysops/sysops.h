@@ -45,8 +45,14 @@ void SetAsideFile(const wchar_t* path);
 
 // Copies the files below source whose size differs at the target; folder links
 // (base/folder_link.h) in the source are passed by, and nothing is copied
-// through a folder link inside the target (a debugger line names it).
+// through a folder link inside the target (a debugger line names it). Sizes
+// come from one listing of each source and each target folder; only a file
+// whose path may open something other than its listed entry (a link, an
+// encrypted file, a name the path rules change) is opened to read its size.
+// A file held open elsewhere counts with its listed size, not as empty.
 void CopyTree(const std::wstring& source, const std::wstring& target);
+// The single-file rule: sizes read by opening both without sharing, a file
+// that cannot be opened counting as empty.
 void CopyIfSizeDiffers(const std::wstring& source, const std::wstring& target);
 
 // Deletes every file below folder, leaving the folders and folder links;

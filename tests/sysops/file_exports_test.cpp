@@ -48,23 +48,114 @@ TEST_F(FileExports, CopyFolderToComparesSizesOnly)
 {
     CScratch dir(L"copyfolder");
     std::wstring src = dir / L"src", dst = dir / L"missing1\\missing2\\dst";
-    struct Case { const wchar_t* name; const char* source; const char* target; const char* expected; };
+    // target_name: the name the target file has, when not the source's.
+    struct Case { const wchar_t* name; const char* source; const char* target; const char* expected;
+                  const wchar_t* target_name = nullptr; };
     const Case cases[] = {
         {L"same.txt", "abcd", "wxyz", "wxyz"},          // same size: left alone
         {L"differ.txt", "abcdef", "xy", "abcdef"},      // size differs: overwritten
         {L"new.txt", "hello", nullptr, "hello"},
         {L"empty.txt", "", nullptr, "<missing>"},       // both count as size 0
+        {L"emptied.txt", "", "old", ""},                // an empty source still replaces a longer target
+        {L"was_empty.txt", "new", "", "new"},
         {L"only_target.txt", nullptr, "keep", "keep"},  // nothing is deleted at the target
         {L".hidden", "h", nullptr, "h"},
         {L"sub\\deep\\f.txt", "x", nullptr, "x"},
+        {L"old\\same.txt", "abcd", "wxyz", "wxyz"},     // in a target folder that was there before
+        {L"old\\differ.txt", "abc", "wxyz", "abc"},
+        // Names are the file system's: another case reaches the same file.
+        {L"Upper.TXT", "1234", "abcd", "abcd", L"upper.txt"},
+        {L"Bigger.TXT", "123456", "ab", "123456", L"bigger.txt"},
     };
+    auto targetPath = [&](const Case& c) { return dst + L"\\" + (c.target_name ? c.target_name : c.name); };
     for (const auto& c : cases) {
         if (c.source) { ASSERT_TRUE(WriteFile(src + L"\\" + c.name, c.source)); }
-        if (c.target) { ASSERT_TRUE(WriteFile(dst + L"\\" + c.name, c.target)); }
+        if (c.target) { ASSERT_TRUE(WriteFile(targetPath(c), c.target)); }
     }
+    // A folder where the source has a file cannot be opened as a file: size 0,
+    // and the copy onto it fails.
+    ASSERT_TRUE(WriteFile(src + L"\\was_folder", "data"));
+    ASSERT_TRUE(WriteFile(dst + L"\\was_folder\\inside.txt", "in"));
     CallWith(CopyFolderTo, {src, dst});
     EXPECT_EQ(m_host.Depth(), 0u);
-    for (const auto& c : cases) EXPECT_EQ(ReadFile(dst + L"\\" + c.name), c.expected) << std::string(c.name, c.name + wcslen(c.name));
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadFile(targetPath(c)), c.expected) << std::string(c.name, c.name + wcslen(c.name));
+    EXPECT_TRUE(IsDir(dst + L"\\was_folder"));
+    EXPECT_EQ(ReadFile(dst + L"\\was_folder\\inside.txt"), "in");
+}
+
+// A source name equal to the short name of another target file reaches that
+// file when the paths are opened: it is that file's size that counts.
+TEST_F(FileExports, CopyFolderToComparesWithTheTargetFileOfThatShortName)
+{
+    CScratch dir(L"copyfolder_short");
+    std::wstring src = dir / L"src", dst = dir / L"dst";
+    ASSERT_TRUE(WriteFile(dst + L"\\first long target name.txt", "abcd"));
+    ASSERT_TRUE(WriteFile(dst + L"\\second long target name.txt", "abcd"));
+    auto shortName = [](const std::wstring& path) {
+        WIN32_FIND_DATAW fd;
+        HANDLE h = FindFirstFileW(path.c_str(), &fd);
+        if (h == INVALID_HANDLE_VALUE) return std::wstring();
+        FindClose(h);
+        return std::wstring(fd.cAlternateFileName);
+    };
+    std::wstring same = shortName(dst + L"\\first long target name.txt");
+    std::wstring differ = shortName(dst + L"\\second long target name.txt");
+    ASSERT_FALSE(same.empty()) << "the file system gives no short names";
+    ASSERT_FALSE(differ.empty());
+    ASSERT_EQ(ReadFile(dst + L"\\" + same), "abcd") << "a short name opens its file";
+    ASSERT_TRUE(WriteFile(src + L"\\" + same, "wxyz"));      // same size: left alone
+    ASSERT_TRUE(WriteFile(src + L"\\" + differ, "longer"));  // differs: written through the short name
+    CallWith(CopyFolderTo, {src, dst});
+    EXPECT_EQ(ReadFile(dst + L"\\first long target name.txt"), "abcd");
+    EXPECT_EQ(ReadFile(dst + L"\\second long target name.txt"), "longer");
+}
+
+// A file held open by someone else (a scanner reading the freshly unpacked
+// files, say) cannot be opened without sharing, but it can be copied. It is
+// judged by its size, not taken for empty: else a source file being read
+// would never reach a missing target.
+TEST_F(FileExports, CopyFolderToJudgesFilesHeldOpenElsewhereByTheirSize)
+{
+    CScratch dir(L"copyfolder_held");
+    std::wstring src = dir / L"src", dst = dir / L"dst";
+    ASSERT_TRUE(WriteFile(src + L"\\read_elsewhere.txt", "source"));
+    ASSERT_TRUE(WriteFile(src + L"\\target_held.txt", "1234"));
+    ASSERT_TRUE(WriteFile(dst + L"\\target_held.txt", "abcd"));
+    auto hold = [](const std::wstring& path) {
+        return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    };
+    HANDLE heldSource = hold(src + L"\\read_elsewhere.txt");
+    HANDLE heldTarget = hold(dst + L"\\target_held.txt");
+    ASSERT_NE(heldSource, INVALID_HANDLE_VALUE);
+    ASSERT_NE(heldTarget, INVALID_HANDLE_VALUE);
+    // Neither opens without sharing while held.
+    HANDLE probe = CreateFileW((src + L"\\read_elsewhere.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(probe, INVALID_HANDLE_VALUE);
+    if (probe != INVALID_HANDLE_VALUE) CloseHandle(probe);
+    CallWith(CopyFolderTo, {src, dst});
+    CloseHandle(heldSource);
+    CloseHandle(heldTarget);
+    EXPECT_EQ(ReadFile(dst + L"\\read_elsewhere.txt"), "source");
+    EXPECT_EQ(ReadFile(dst + L"\\target_held.txt"), "abcd") << "same size: left alone";
+}
+
+// Trailing dots are dropped from a joined path: the entry "data." opens
+// "data". Such a name is judged by what its paths open, as the rule reads it.
+TEST_F(FileExports, CopyFolderToJudgesANameThePathRulesChangeByWhatItsPathOpens)
+{
+    CScratch dir(L"copyfolder_dot");
+    std::wstring src = dir / L"src", dst = dir / L"dst";
+    ASSERT_TRUE(WriteFile(src + L"\\data", "12345"));
+    ASSERT_TRUE(WriteFile(dst + L"\\data", "abcde"));
+    ASSERT_TRUE(qxtest::WriteFileBytes(L"\\\\?\\" + src + L"\\data.", "xyz"));
+    std::vector<std::wstring> listed = Listing(src);
+    ASSERT_EQ(listed.size(), 2u) << "no name with a trailing dot here";
+    ASSERT_EQ(ReadFile(src + L"\\data."), "12345") << "the joined path opens the other file";
+    CallWith(CopyFolderTo, {src, dst});
+    // "data" and, through "data.", "data" again: the same size each time.
+    EXPECT_EQ(ReadFile(dst + L"\\data"), "abcde");
+    EXPECT_EQ(Listing(dst), std::vector<std::wstring>{L"data"});
 }
 
 TEST_F(FileExports, CopyFolderToCreatesMissingParentsAndNothingForAnEmptySource)
