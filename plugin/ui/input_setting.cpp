@@ -31,21 +31,6 @@ constexpr DWORD IME_FILE_BYTES = 512;
 
 }  // namespace
 
-CInputSetting* g_pInstWnd = nullptr;
-
-CInputSetting* OpenInstallerWindow() { return g_pInstWnd; }
-
-bool RunOnInstallerWindow(void (*fn)(CInputSetting&, int), int arg)
-{
-    HWND hWnd = OpenWindowHandle(WindowKind::Installer);
-    if (!hWnd) return false;
-    // The closure runs on the window's thread, where the object is alive
-    // exactly as long as the native window is.
-    return toolkit::RunOnWindowThread(hWnd, [fn, arg] {
-        if (CInputSetting* w = OpenInstallerWindow()) fn(*w, arg);
-    });
-}
-
 CInputSetting::CInputSetting(const std::wstring& strProductDir, const CWindowSlot& slot)
     : CPluginWindow(L"InputSettingInst.xml"), m_slot(slot), m_strProductDir(strProductDir)
 {
@@ -189,7 +174,7 @@ void CInputSetting::StartInstall()
     // must not read an object that the user may already have closed.
     CInstallSession* pSession = SnapshotSession();
     SetInstallSession(pSession);
-    m_instThread.Reset(CreateThread(nullptr, 0, InstallThreadProc, pSession, 0, nullptr));
+    StartWorker(InstallThreadProc, pSession);
 }
 
 void CInputSetting::EndLoop() { PostQuitMessage(0); }
@@ -201,8 +186,6 @@ void CInputSetting::LeaveSetup()
     ::ShowWindow(m_hWnd, SW_HIDE);
     EndLoop();
 }
-
-base::CKernelHandle CInputSetting::TakeInstallThread() { return std::move(m_instThread); }
 
 void CInputSetting::OnClick(TNotify& msg)
 {
@@ -233,10 +216,11 @@ LRESULT CInputSetting::OnClose(UINT, WPARAM, LPARAM, BOOL& bHandled)
 
 LRESULT CInputSetting::OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled)
 {
+    // Destroyed from outside while the loop runs. (ShowInstall's own
+    // destruction of the window after the loop never arrives here: the
+    // window object lets go of the native window first.)
     bHandled = FALSE;
-    // ShowInstall destroys the window after its loop has ended; a quit request
-    // then would end the host's own loop instead.
-    if (m_bLoopRunning) EndLoop();
+    EndLoop();
     return 0;
 }
 
@@ -298,24 +282,9 @@ void RunInstallerWindow(const std::wstring& strProductDir)
 {
     // One installer window at a time: a call while another holds the slot,
     // or is just taking it, returns at once.
-    CWindowSlot slot(WindowKind::Installer);
-    if (!slot.Held()) return;
-    auto pWindow = std::make_unique<CInputSetting>(strProductDir, slot);
-    g_pInstWnd = pWindow.get();
-    if (pWindow->Create(nullptr, INSTALLER_WINDOW_TEXT, toolkit::UI_WNDSTYLE_DIALOG, 0)) {
-        pWindow->ShowWithIcon();
-        pWindow->SetLoopRunning(true);
-        toolkit::CPaintManager::MessageLoop();
-        pWindow->SetLoopRunning(false);
-    }
-    slot.Publish(nullptr);
-    if (HWND h = pWindow->GetHWND()) DestroyWindow(h);
-    g_pInstWnd = nullptr;
-    base::CKernelHandle thread = pWindow->TakeInstallThread();
-    pWindow.reset();
-    // Script code must not run on this thread while the post-install function
-    // still runs on the worker, nor may the setup end under it.
-    WaitForWorkerThread(thread.Get());
+    COpenWindow open(WindowKind::Installer);
+    if (!open.Held()) return;
+    open.Run(std::make_unique<CInputSetting>(strProductDir, open.Slot()), INSTALLER_WINDOW_TEXT);
 }
 
 int InstallCheckValue(int nId)

@@ -30,6 +30,8 @@ extern const wchar_t LICENSE_URL[];
 
 class CInputSetting : public CPluginWindow {
 public:
+    static constexpr WindowKind KIND = WindowKind::Installer;
+
     // slot: the installer slot ShowInstall holds; the window publishes its
     // handle there.
     CInputSetting(const std::wstring& strProductDir, const CWindowSlot& slot);
@@ -45,13 +47,8 @@ public:
     void ToggleMode();
     void StartInstall();
     void LeaveSetup();
-    // The worker thread's handle, handed over once (null when none started).
-    base::CKernelHandle TakeInstallThread();
     void FillRecSoftOptions();
     void SetInstState(int iState) { m_iInstState = iState; }
-    // Whether the message loop of ShowInstall still runs (a destroy after it
-    // ended must not leave a quit request for the host's own loop).
-    void SetLoopRunning(bool b) { m_bLoopRunning = b; }
 
     static bool IsImeLayoutRegistered();
 
@@ -72,21 +69,13 @@ private:
 
     const CWindowSlot& m_slot;
     int m_iInstState = INST_STATE_START;
-    base::CKernelHandle m_instThread;
     std::wstring m_strProductDir;
     int m_bQuickMode = 1;
-    bool m_bLoopRunning = false;
 };
 
-// The open installer window, or null. Set by ShowInstall before the native
-// window is created, cleared after it is gone. Window thread (the thread that
-// runs ShowInstall) only: other threads go through RunOnInstallerWindow, or
-// read the handle and the session (open_windows.h).
-extern CInputSetting* g_pInstWnd;
-CInputSetting* OpenInstallerWindow();
-// Runs fn with the open installer window on its own thread; false when no
-// window is open. Safe from any thread: only the handle is read here.
-bool RunOnInstallerWindow(void (*fn)(CInputSetting&, int), int arg);
+// The open installer window is OpenWindow<CInputSetting>() on its thread;
+// other threads go through RunOnOpenWindow<CInputSetting>, or read the handle
+// and the session (open_windows.h).
 // What GetCheckValue answers for an identifier.
 int InstallCheckValue(int nId);
 

@@ -27,17 +27,17 @@ NSIS_EXPORT SetProgress(NSIS_PARAMS)
 {
     ExportGuard([] {
         int value = PopNumber();
-        RunOnInstallerWindow([](CInputSetting& w, int v) { w.UpdateInstProgress(v); }, value);
+        RunOnOpenWindow<CInputSetting>([value](CInputSetting& w) { w.UpdateInstProgress(value); });
     });
 }
 
 NSIS_EXPORT InstallFinish(NSIS_PARAMS)
 {
     ExportGuard([] {
-        RunOnInstallerWindow([](CInputSetting& w, int) {
+        RunOnOpenWindow<CInputSetting>([](CInputSetting& w) {
             w.SetInstState(INST_STATE_FINISHED);
             w.ShowInstPage();
-        }, 0);
+        });
     });
 }
 

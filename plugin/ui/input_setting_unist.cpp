@@ -9,8 +9,6 @@ using toolkit::COption;
 using toolkit::CProgress;
 using toolkit::TNotify;
 
-CInputSettingUnist* g_pUninstWnd = nullptr;
-
 namespace {
 
 const wchar_t* const REASON_OPTIONS[] = {L"WordDisappear", L"Conflict", L"Slow", L"NotFriendly", L"WordWrong"};
@@ -19,31 +17,13 @@ const int REASON_BITS[] = {REASON_WORD_DISAPPEAR, REASON_CONFLICT, REASON_SLOW, 
 const wchar_t* const ALL_OPTIONS[] = {L"WordDisappear", L"Conflict", L"Slow",
                                       L"NotFriendly",   L"WordWrong", L"otherReason"};
 
-// Asks for fn to run on the open window's thread, with the window. The
-// worker posts its requests to the published handle and never reads the
-// window object for them.
-template <class F>
-void OnUninstallerThread(F fn)
-{
-    HWND h = OpenWindowHandle(WindowKind::Uninstaller);
-    if (!h) return;
-    toolkit::RunOnWindowThread(h, [fn] {
-        if (CInputSettingUnist* w = OpenUninstallerWindow()) fn(*w);
-    });
-}
-
-}  // namespace
-
-CInputSettingUnist* OpenUninstallerWindow() { return g_pUninstWnd; }
-
-namespace {
 // The open window, when asked from its own thread, where it cannot go away
 // under the caller.
 CInputSettingUnist* OwnThreadWindow()
 {
     HWND h = OpenWindowHandle(WindowKind::Uninstaller);
     if (!h || GetWindowThreadProcessId(h, nullptr) != GetCurrentThreadId()) return nullptr;
-    return OpenUninstallerWindow();
+    return OpenWindow<CInputSettingUnist>();
 }
 }  // namespace
 
@@ -154,10 +134,8 @@ void CInputSettingUnist::StartUninstall()
     // that cannot be made leaves the running page up with nothing going on.
     // The thread gets the session, not this window: a late-starting thread
     // must not read an object that the user may already have closed.
-    m_uninstThread.Reset(CreateThread(nullptr, 0, UninstallThreadProc, session, 0, nullptr));
+    StartWorker(UninstallThreadProc, session);
 }
-
-base::CKernelHandle CInputSettingUnist::TakeUninstallThread() { return std::move(m_uninstThread); }
 
 void CInputSettingUnist::Finish()
 {
@@ -243,32 +221,12 @@ NSIS_EXPORT ShowUnInstall(NSIS_PARAMS)
             RunUnattendedUninstall();
             return;
         }
-        // The worker, if one was started, is waited for after the window is
-        // gone: no script code runs here meanwhile, and the setup cannot end
-        // under it.
-        struct CWait {
-            base::CKernelHandle thread;
-            ~CWait() { WaitForWorkerThread(thread.Get()); }
-        } wait;
         // One uninstaller window at a time: a call while another holds the
         // slot, or is just taking it, returns at once.
-        CWindowSlot slot(WindowKind::Uninstaller);
-        if (!slot.Held()) return;
-        std::unique_ptr<CInputSettingUnist> pWnd(new CInputSettingUnist(slot));
-        // Declared after the window so that it runs first: the handle and the
-        // pointer are cleared before the object goes, never left pointing at
-        // freed memory.
-        struct CPublished {
-            const CWindowSlot& slot;
-            ~CPublished() { slot.Publish(nullptr); g_pUninstWnd = nullptr; }
-        } published{slot};
+        COpenWindow open(WindowKind::Uninstaller);
+        if (!open.Held()) return;
         SetUninstallSession(nullptr);  // an earlier window's choices are not this one's
-        g_pUninstWnd = pWnd.get();
-        if (!pWnd->Create(nullptr, L"Velk极速五笔输入法卸载程序", toolkit::UI_WNDSTYLE_DIALOG, 0))
-            return;  // no window, no loop that anything could end
-        pWnd->ShowWithIcon();
-        toolkit::CPaintManager::MessageLoop();
-        wait.thread = pWnd->TakeUninstallThread();
+        open.Run(std::make_unique<CInputSettingUnist>(open.Slot()), L"Velk极速五笔输入法卸载程序");
     });
 }
 
@@ -277,12 +235,12 @@ NSIS_EXPORT SetUninstProgress(NSIS_PARAMS)
     (void)hwndParent; (void)string_size; (void)variables; (void)stacktop; (void)extra;
     ExportGuard([] {
         const int value = PopNumber();
-        OnUninstallerThread([value](CInputSettingUnist& w) { w.UpdateUninstProgress(value); });
+        RunOnOpenWindow<CInputSettingUnist>([value](CInputSettingUnist& w) { w.UpdateUninstProgress(value); });
     });
 }
 
 NSIS_EXPORT UninstallFinish(NSIS_PARAMS)
 {
     (void)hwndParent; (void)string_size; (void)variables; (void)stacktop; (void)extra;
-    ExportGuard([] { OnUninstallerThread([](CInputSettingUnist& w) { w.Finish(); }); });
+    ExportGuard([] { RunOnOpenWindow<CInputSettingUnist>([](CInputSettingUnist& w) { w.Finish(); }); });
 }

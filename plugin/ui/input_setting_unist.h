@@ -28,8 +28,8 @@ public:
     // its handle there.
     explicit CInputSettingUnist(const CWindowSlot& slot)
         : CPluginWindow(L"InputSettingUninst.xml"), m_slot(slot) {}
-    // The worker thread's handle, handed over once (none when none started).
-    base::CKernelHandle TakeUninstallThread();
+
+    static constexpr WindowKind KIND = WindowKind::Uninstaller;
 
     void ShowUninstPage(int iState);
     void UpdateUninstProgress(int value);
@@ -61,16 +61,11 @@ private:
     bool m_bTipCleared = false;
     std::wstring m_strReasonText;
     int m_iUninstState = UNINST_STATE_START;
-    base::CKernelHandle m_uninstThread;
 };
 
-// The open uninstaller window, or null. Set by ShowUnInstall before the
-// native window is created, cleared before the object goes. Valid on the
-// window's thread, and on the worker thread while the window is on its
-// running page; other threads read the handle and the session
-// (open_windows.h).
-extern CInputSettingUnist* g_pUninstWnd;
-CInputSettingUnist* OpenUninstallerWindow();
+// The open uninstaller window is OpenWindow<CInputSettingUnist>() on its
+// thread; other threads go through RunOnOpenWindow<CInputSettingUnist>, or
+// read the handle and the session (open_windows.h).
 
 // GetCheckValue 3000: 1 or 0 from ckDeletePersonalConfig of the open window;
 // 0 when no uninstaller window is open (nobody chose to delete anything).

@@ -1,11 +1,63 @@
 #include "plugin_window.h"
 #include "base/number_text.h"
+#include "plugin/frame/frame.h"
 #include "toolkit/trace/startup_trace.h"
 
 namespace {
 // Width of "prg_full.png", which the bar's fore image is cut from.
 constexpr unsigned PROGRESS_PICTURE_WIDTH = 443;
+
+std::atomic<CPluginWindow*> s_open[2];
+std::atomic<COpenWindow::TestHook> s_testHook{nullptr};
+
+std::atomic<CPluginWindow*>& OpenOf(WindowKind kind) { return s_open[kind == WindowKind::Installer ? 0 : 1]; }
 }  // namespace
+
+CPluginWindow* COpenWindow::Current(WindowKind kind) { return OpenOf(kind).load(); }
+
+void COpenWindow::SetTestHook(TestHook hook) { s_testHook.store(hook); }
+
+void COpenWindow::Step(WindowLifeStep step) const
+{
+    if (TestHook hook = s_testHook.load()) hook(m_kind, step);
+}
+
+void COpenWindow::Run(std::unique_ptr<CPluginWindow> pWnd, const wchar_t* title)
+{
+    if (!m_slot.Held() || m_pWnd || !pWnd) return;
+    m_pWnd = std::move(pWnd);
+    // Reachable before the native window exists: its first messages may
+    // already ask for it.
+    OpenOf(m_kind).store(m_pWnd.get());
+    if (!m_pWnd->Create(nullptr, title, toolkit::UI_WNDSTYLE_DIALOG, 0)) return;
+    m_pWnd->ShowWithIcon();
+    Step(WindowLifeStep::Shown);
+    toolkit::CPaintManager::MessageLoop();
+    Step(WindowLifeStep::LoopEnded);
+}
+
+COpenWindow::~COpenWindow()
+{
+    if (!m_slot.Held()) return;
+    // The handle first, so nothing more is posted to a window about to go;
+    // the object is let go of before it is destroyed, and its native window
+    // with it (detached first: no message of the dying window reaches it).
+    m_slot.Publish(nullptr);
+    OpenOf(m_kind).store(nullptr);
+    base::CKernelHandle worker = m_pWnd ? m_pWnd->TakeWorker() : base::CKernelHandle();
+    m_pWnd.reset();
+    // Script code must not run on this thread while the worker still runs
+    // script code, nor may the setup end under it. The slot stays held
+    // meanwhile: one window's run at a time.
+    for (;;) {
+        try {
+            WaitForWorkerThread(worker.Get());
+            return;
+        } catch (...) {
+            // Thrown by some handler of a message seen on the way: wait on.
+        }
+    }
+}
 
 void CPluginWindow::ShowWithIcon()
 {

@@ -60,10 +60,9 @@ bool CheckCurrRecSoft(CInstallSession& session)
             return false;
         }
         std::wstring status = info.SoftName + L"正在安装......";
-        toolkit::RunOnWindowThread(session.m_hWnd, [status] {
-            if (CInputSetting* w = OpenInstallerWindow())
-                if (CControl* pLabel = w->FindControl(L"installStatusLabel")) pLabel->SetText(status);
-        });
+        RunOnOpenWindow<CInputSetting>([status](CInputSetting& w) {
+            if (CControl* pLabel = w.FindControl(L"installStatusLabel")) pLabel->SetText(status);
+        }, session.m_hWnd);
         return true;
     }
 }

@@ -45,7 +45,7 @@ protected:
             ClickControl(h, L"btnCustomShow");
             ASSERT_TRUE(WaitShown(h, L"edtSetInstallPath"));
             OnWindowThread(h, [&] {
-                if (CInputSetting* w = OpenInstallerWindow())
+                if (CInputSetting* w = OpenWindow<CInputSetting>())
                     if (auto* p = w->FindControl(L"edtSetInstallPath")) p->SetText(path);
             });
             ClickControl(h, L"btnInstallNow");
@@ -103,7 +103,7 @@ TEST_F(InstallerLinks, InstallFunctionMakesBothShortcutsFromTheWindow)
 
 TEST_F(InstallerLinks, NothingWithoutAnOpenWindow)
 {
-    ASSERT_EQ(g_pInstWnd, nullptr);
+    ASSERT_EQ(OpenWindow<CInputSetting>(), nullptr);
     CDebugOutputListener listener;
     ASSERT_TRUE(listener.Ok());
     host.Push(L"sentinel");
@@ -131,7 +131,7 @@ TEST_F(InstallerLinks, NothingOnceTheUserHasLeftTheWindow)
         EXPECT_TRUE(WaitGone(INSTALLER_CLASS));
     });
     ASSERT_TRUE(shown);
-    ASSERT_EQ(g_pInstWnd, nullptr);
+    ASSERT_EQ(OpenWindow<CInputSetting>(), nullptr);
     ASSERT_NE(CurrentInstallSession(), nullptr);
     left.Set();
     ASSERT_TRUE(done.Wait(10000));

@@ -197,7 +197,7 @@ TEST_F(InstallerWindowTest, QuickInstallRunsTheScriptAndWalksThroughItsPages)
         ASSERT_TRUE(h);
         EXPECT_TRUE(WaitFor([&] { return OnStartPage(h); }));
         OnWindowThread(h, [&] {
-            if (CInputSetting* w = OpenInstallerWindow()) productDir = w->GetProductDir();
+            if (CInputSetting* w = OpenWindow<CInputSetting>()) productDir = w->GetProductDir();
         });
         wchar_t title[64] = {};
         GetWindowTextW(h, title, 64);
@@ -275,7 +275,7 @@ TEST_F(InstallerWindowTest, QuickInstallRunsTheScriptAndWalksThroughItsPages)
     std::vector<CNsisHostStandIn::Run> runs = host.Runs();
     ASSERT_FALSE(runs.empty());
     EXPECT_EQ(runs.front().hwnd, callbackWnd);  // the script's progress window is the installer
-    EXPECT_EQ(g_pInstWnd, nullptr);
+    EXPECT_EQ(OpenWindow<CInputSetting>(), nullptr);
 }
 
 TEST_F(InstallerWindowTest, CustomViewWithATypedPathInstallsThere)
@@ -314,7 +314,7 @@ TEST_F(InstallerWindowTest, CustomViewWithATypedPathInstallsThere)
         HWND field = ReadControl(h, L"edtSetInstallPath").native;
         ASSERT_TRUE(field);
         OnWindowThread(h, [&] {
-            if (CInputSetting* w = OpenInstallerWindow())
+            if (CInputSetting* w = OpenWindow<CInputSetting>())
                 if (auto* p = w->FindControl(L"edtSetInstallPath")) p->SetText(L"");
         });
         TypeText(field, typed);
@@ -358,13 +358,13 @@ TEST_F(InstallerWindowTest, AlreadyInstalledQuestionAnswers)
             // An invalid path as well: the question must come before the path test.
             ClickControl(h, L"btnCustomShow");
             OnWindowThread(h, [&] {
-                if (CInputSetting* w = OpenInstallerWindow())
+                if (CInputSetting* w = OpenWindow<CInputSetting>())
                     if (auto* p = w->FindControl(L"edtSetInstallPath")) p->SetText(c.bInstalls ? L"" : L"nowhere");
             });
             if (c.bInstalls) {
                 // A valid path for the run that goes on.
                 OnWindowThread(h, [&] {
-                    if (CInputSetting* w = OpenInstallerWindow())
+                    if (CInputSetting* w = OpenWindow<CInputSetting>())
                         if (auto* p = w->FindControl(L"edtSetInstallPath")) p->SetText(L"C:\\QxAnswerOk");
                 });
             }
@@ -432,7 +432,7 @@ TEST_F(InstallerWindowTest, InvalidPathShowsTheNoticeAndStaysOnTheStartPage)
             ClickControl(h, L"btnCustomShow");
             EXPECT_TRUE(WaitShown(h, L"edtSetInstallPath"));
             OnWindowThread(h, [&] {
-                if (CInputSetting* w = OpenInstallerWindow())
+                if (CInputSetting* w = OpenWindow<CInputSetting>())
                     if (auto* p = w->FindControl(L"edtSetInstallPath")) p->SetText(path);
             });
             ClickControl(h, L"btnInstallNow");
@@ -645,7 +645,7 @@ TEST_F(InstallerWindowTest, WorkerThreadArgumentOutlivesTheWindow)
         EXPECT_TRUE(WaitGone(INSTALLER_CLASS));
     });
     ASSERT_TRUE(shown);
-    ASSERT_EQ(g_pInstWnd, nullptr);
+    ASSERT_EQ(OpenWindow<CInputSetting>(), nullptr);
     EXPECT_TRUE(WaitFor([&] { return nPostRuns.load() == 1; }));
     CInstallSession* session = CurrentInstallSession();
     ASSERT_NE(session, nullptr);
@@ -670,7 +670,7 @@ TEST_F(InstallerWindowTest, StartPageKeysAndMinimise)
     RunInstaller(host, L"VelkIme", [&](HWND h) {
         ASSERT_TRUE(h);
         OnWindowThread(h, [&] {
-            if (CInputSetting* w = OpenInstallerWindow())
+            if (CInputSetting* w = OpenWindow<CInputSetting>())
                 if (auto* p = w->FindControl(L"btnInstallNow")) p->SetFocus();
         });
         EXPECT_TRUE(ReadControl(h, L"btnInstallNow").focused);
@@ -718,7 +718,7 @@ TEST_F(InstallerWindowTest, SpaceTypedIntoThePathFieldArrives)
         ClickControl(h, L"btnCustomShow");
         ASSERT_TRUE(WaitShown(h, L"edtSetInstallPath"));
         OnWindowThread(h, [&] {
-            if (CInputSetting* w = OpenInstallerWindow())
+            if (CInputSetting* w = OpenWindow<CInputSetting>())
                 if (auto* p = w->FindControl(L"edtSetInstallPath")) p->SetText(L"");
         });
         ASSERT_TRUE(GiveFocus(h, L"edtSetInstallPath"));
@@ -784,7 +784,7 @@ TEST_F(InstallerWindowTest, ProductFolderNameIsCutToItsBuffer)
         RunInstaller(host, c.pushed, [&](HWND h) {
             ASSERT_TRUE(h);
             OnWindowThread(h, [&] {
-                if (CInputSetting* w = OpenInstallerWindow()) seen = w->GetProductDir();
+                if (CInputSetting* w = OpenWindow<CInputSetting>()) seen = w->GetProductDir();
             });
             ClickControl(h, L"btnClosePageStart");
             EXPECT_TRUE(WaitGone(INSTALLER_CLASS));
@@ -798,7 +798,7 @@ TEST_F(InstallerWindowTest, ProductFolderNameIsCutToItsBuffer)
         HWND h = FindToolkitWindow(INSTALLER_CLASS, 8000);
         if (!h) return;
         OnWindowThread(h, [&] {
-            if (CInputSetting* w = OpenInstallerWindow()) seen = w->GetProductDir();
+            if (CInputSetting* w = OpenWindow<CInputSetting>()) seen = w->GetProductDir();
         });
         ClickControl(h, L"btnClosePageStart");
     });

@@ -137,7 +137,7 @@ protected:
         if (m_view.bRan) {
             EXPECT_TRUE(m_scriptDone.Wait(10000));
         }
-        EXPECT_EQ(g_pUninstWnd, nullptr);
+        EXPECT_EQ(OpenWindow<CInputSettingUnist>(), nullptr);
     }
 
     // Registers the uninstall function: it reads what the script reads, sends
@@ -148,7 +148,7 @@ protected:
         int fn = m_host.AddFunction([this] {
             m_view.bRan = true;
             m_view.hwndGiven = nullptr;
-            if (CInputSettingUnist* w = OpenUninstallerWindow()) {
+            if (CInputSettingUnist* w = OpenWindow<CInputSettingUnist>()) {
                 m_view.hwndGiven = w->GetHWND();
                 m_view.bOnWindowThread = GetWindowThreadProcessId(w->GetHWND(), nullptr) == GetCurrentThreadId();
                 m_view.nMask = w->GetReasonMask();
@@ -183,7 +183,7 @@ protected:
             }
         });
         m_host.Call(ShowUnInstall);
-        m_bGoneOnReturn = FindWindowW(UNINST_CLASS, nullptr) == nullptr && g_pUninstWnd == nullptr;
+        m_bGoneOnReturn = FindWindowW(UNINST_CLASS, nullptr) == nullptr && OpenWindow<CInputSettingUnist>() == nullptr;
         // The host's own loop goes on after the call: no quit request left for it.
         MSG msg;
         m_bQuitLeft = PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
@@ -487,7 +487,7 @@ TEST_F(UninstallerTest, ScriptSeesTheChoicesAsTheyStoodAtTheStart)
         ClickControl(h, L"btnUninstall");
         ASSERT_TRUE(WaitFor([&] { return ReadControl(h, L"prgInstall").shown; }));
         ASSERT_TRUE(OnWindowThread(h, [] {
-            CInputSettingUnist* w = OpenUninstallerWindow();
+            CInputSettingUnist* w = OpenWindow<CInputSettingUnist>();
             if (!w) return;
             w->FindControlAs<toolkit::COption>(L"ckDeletePersonalConfig")->Selected(false);
             w->FindControlAs<toolkit::COption>(L"WordDisappear")->Selected(true);
@@ -671,7 +671,7 @@ TEST_F(UninstallerTest, FinishOnTheStartPageGoesStraightToTheFinishPage)
 
 TEST_F(UninstallerTest, ExportsWithoutAWindowTouchNothingAndStillPop)
 {
-    ASSERT_EQ(g_pUninstWnd, nullptr);
+    ASSERT_EQ(OpenWindow<CInputSettingUnist>(), nullptr);
     m_host.Clear();
     m_host.Push(L"below");
     m_host.Push(L"40");
