@@ -53,9 +53,14 @@ SetupCommandLine ReadSetupCommandLine();
 // The one way diagnostics leave the plug-in.
 void DebugOut(const wchar_t* text);
 
-// Runs f, swallowing anything thrown: nothing crosses an export.
+// One debugger line naming the export that swallowed an exception; it
+// allocates nothing.
+void NoteSwallowedExport(const char* name) noexcept;
+
+// Runs f, swallowing anything thrown: nothing crosses an export. The name is
+// the calling export's own.
 template <class F>
-inline void ExportGuard(F&& f) noexcept
+inline void ExportGuard(F&& f, const char* name = __builtin_FUNCTION()) noexcept
 {
-    try { f(); } catch (...) {}
+    try { f(); } catch (...) { NoteSwallowedExport(name); }
 }

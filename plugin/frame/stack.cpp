@@ -1,5 +1,6 @@
 #include "frame.h"
 #include <cwchar>
+#include "base/fixed_line.h"
 #include "base/number_text.h"
 
 HMODULE g_hModule = nullptr;
@@ -60,3 +61,9 @@ void PushNumber(int v)
 UINT_PTR __cdecl HostNotifyCallback(int) { return 0; }
 
 void DebugOut(const wchar_t* text) { OutputDebugStringW(text ? text : L""); }
+
+void NoteSwallowedExport(const char* name) noexcept
+{
+    base::CFixedLine line;
+    DebugOut(line.Add(L"QXWidgetPlugin: ").Add(name).Add(L" swallowed an exception").Text());
+}

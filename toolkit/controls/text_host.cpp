@@ -4,6 +4,7 @@
 #include <algorithm>
 #include "controls.h"
 #include "toolkit/core/accessible.h"
+#include "toolkit/core/diagnostics.h"
 #include "toolkit/core/dpi_awareness.h"
 #include "toolkit/core/paint_manager.h"
 #include "toolkit/core/system_library.h"
@@ -188,7 +189,9 @@ void CTextHost::SetText(const std::wstring& text) {
 
 LRESULT CALLBACK CTextHost::HostProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     auto* self = reinterpret_cast<CTextHost*>(GetWindowLongPtrW(hWnd, GWLP_USERDATA));
-    if (self) {
+    // Nothing may be thrown back through the system's dispatch: a reader's
+    // request that fails (out of memory, say) is left to the default.
+    if (self) try {
         switch (uMsg) {
         case WM_CTLCOLOREDIT:
         case WM_CTLCOLORSTATIC:
@@ -222,6 +225,8 @@ LRESULT CALLBACK CTextHost::HostProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM
             ::PostMessageW(self->m_hOwner, WM_SYSCOMMAND, SC_CLOSE, 0);
             return 0;
         }
+    } catch (...) {
+        NoteSwallowed("CTextHost::HostProc", uMsg);
     }
     return DefWindowProcW(hWnd, uMsg, wParam, lParam);
 }

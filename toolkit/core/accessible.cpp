@@ -5,6 +5,7 @@
 #include <mutex>
 #include <set>
 #include <vector>
+#include "diagnostics.h"
 #include "paint_manager.h"
 #include "system_library.h"
 #include "toolkit/controls/controls.h"
@@ -780,10 +781,14 @@ namespace {
 
 LRESULT CALLBACK FieldProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     auto old = reinterpret_cast<WNDPROC>(GetPropW(hWnd, FIELD_PROC_PROP));
-    if (uMsg == WM_GETOBJECT && static_cast<LONG>(lParam) == OBJID_CLIENT) {
+    // Nothing may be thrown back through the system's dispatch: a request
+    // that fails goes on to the field's own procedure.
+    if (uMsg == WM_GETOBJECT && static_cast<LONG>(lParam) == OBJID_CLIENT) try {
         CPaintManager* pm = CPaintManager::FromWindow(hWnd);
         LRESULT lRes = 0;
         if (pm && pm->Accessibility() && pm->Accessibility()->Answer(hWnd, wParam, lRes)) return lRes;
+    } catch (...) {
+        NoteSwallowed("FieldProc", uMsg);
     }
     if (uMsg == WM_NCDESTROY) {
         RemovePropW(hWnd, FIELD_PROC_PROP);
@@ -820,7 +825,14 @@ CAccessibleHost::~CAccessibleHost() {
         m_pTree->Release();
         m_pTree = nullptr;
     }
-    if (m_bComInit && m_dwComThread == GetCurrentThreadId()) CoUninitialize();
+    // Only the thread that entered the apartment may leave it.
+    if (m_dwComThread != GetCurrentThreadId()) m_apartment.Release();
+}
+
+void CAccessibleHost::OnWindowMade() {
+    if (m_dwComThread) return;
+    m_dwComThread = GetCurrentThreadId();
+    m_apartment.Reset(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
 }
 
 bool CAccessibleHost::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
@@ -849,15 +861,6 @@ bool CAccessibleHost::EnsureTree() {
 bool CAccessibleHost::Answer(HWND asker, WPARAM wParam, LRESULT& lRes) {
     const AccApi& api = Api();
     if (!asker || !api.lresultFromObject || !api.sysAllocStringLen) return false;
-    if (!m_bComTried) {
-        // Calls are to arrive on this thread: it needs an apartment of its
-        // own when the host program gave it none.
-        m_bComTried = true;
-        if (SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
-            m_bComInit = true;
-            m_dwComThread = GetCurrentThreadId();
-        }
-    }
     if (!EnsureTree()) return false;
     HookFields(m_pm);
     // A native field (or the popup holding it) asks for its own object, the

@@ -12,6 +12,7 @@
 #include <windows.h>
 #include <map>
 #include <string>
+#include "base/handle.h"
 
 namespace toolkit {
 
@@ -26,6 +27,11 @@ public:
     ~CAccessibleHost();
     CAccessibleHost(const CAccessibleHost&) = delete;
     CAccessibleHost& operator=(const CAccessibleHost&) = delete;
+
+    // The window is made: its thread enters an apartment of its own (when
+    // the host gave it none) for as long as this host lives, since readers'
+    // calls arrive on that thread.
+    void OnWindowMade();
 
     // WM_GETOBJECT and the calls carried over from other threads.
     bool HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes);
@@ -49,8 +55,7 @@ private:
     CPaintManager& m_pm;
     CAccTree* m_pTree = nullptr;  // shared with every object handed out
     std::map<CControl*, std::wstring> m_names;
-    bool m_bComTried = false;
-    bool m_bComInit = false;
+    base::CComApartment m_apartment;
     DWORD m_dwComThread = 0;
 };
 

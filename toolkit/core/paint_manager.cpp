@@ -148,6 +148,7 @@ bool CPaintManager::OnDpiChanged(WPARAM wParam, LPARAM lParam) {
 
 void CPaintManager::Init(HWND hWnd) {
     m_hWnd = hWnd;
+    m_pAccessible->OnWindowMade();
     if (std::find(t_managers.begin(), t_managers.end(), this) == t_managers.end()) t_managers.push_back(this);
 }
 

@@ -1,4 +1,5 @@
 #include "window.h"
+#include "diagnostics.h"
 #include "dpi_awareness.h"
 #include <mutex>
 #include <unordered_map>
@@ -210,6 +211,7 @@ LRESULT CALLBACK CWindowWnd::StaticWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, 
             try {
                 (*fn)();
             } catch (...) {
+                NoteSwallowed("RunOnWindowThread", uMsg);
             }
             delete fn;
         }
@@ -231,6 +233,7 @@ LRESULT CALLBACK CWindowWnd::StaticWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, 
     try {
         return self->HandleMessage(uMsg, wParam, lParam);
     } catch (...) {
+        NoteSwallowed("CWindowWnd::StaticWndProc", uMsg);
         return DefWindowProcW(hWnd, uMsg, wParam, lParam);
     }
 }
