@@ -642,178 +642,207 @@ void CPaintManager::TrackLeave() {
 
 bool CPaintManager::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
     if (!m_hWnd) return false;
-    POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     if (uMsg == UpdateMessage()) {
         Update();
         lRes = 0;
         return true;
     }
     if (m_pAccessible && m_pAccessible->HandleMessage(uMsg, wParam, lParam, lRes)) return true;
+    const POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     switch (uMsg) {
     case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-        // The ring follows the keyboard focus into and out of the window.
-        if (m_bFocusCues && !m_bUpdatePosted) m_bUpdatePosted = ::PostMessageW(m_hWnd, UpdateMessage(), 0, 0) != FALSE;
-        return false;
+    case WM_KILLFOCUS: return OnFocusChange();
     case WM_DPICHANGED_MSG:
         OnDpiChanged(wParam, lParam);
         lRes = 0;
         return true;
-    case WM_GETDPISCALEDSIZE_MSG:
-        if (auto* size = reinterpret_cast<SIZE*>(lParam); size && m_szInit.cx > 0 && m_szInit.cy > 0) {
-            DpiScale next(LOWORD(wParam));
-            *size = SIZE{next.Scale(m_szInit.cx), next.Scale(m_szInit.cy)};
-            lRes = TRUE;
-            return true;
-        }
-        return false;
-    case WM_ERASEBKGND:
-        lRes = 1;
-        return true;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC hdc = BeginPaint(m_hWnd, &ps);
-        if (!m_bLayered) {
-            Update();
-            if (m_canvas.IsReady() && hdc) {
-                RECT& r = ps.rcPaint;
-                BitBlt(hdc, r.left, r.top, r.right - r.left, r.bottom - r.top, m_canvas.GetDC(), r.left, r.top, SRCCOPY);
-            }
-        }
-        EndPaint(m_hWnd, &ps);
-        lRes = 0;
-        return true;
-    }
-    case WM_NCCALCSIZE:
-        // The caption style is for the system's sake only; the skin draws
-        // everything, so the client area is the whole window.
-        lRes = 0;
-        return true;
-    case WM_NCACTIVATE:
-        if (IsIconic(m_hWnd)) return false;
-        lRes = TRUE;
-        return true;
-    case WM_NCPAINT:
-        lRes = 0;
-        return true;
-    case WM_NCHITTEST:
-        lRes = HTCLIENT;
-        return true;
-    case WM_SIZE:
-        if (wParam == SIZE_MINIMIZED) OnWindowMoved();
-        else { Update(); OnWindowMoved(); }
-        return false;
-    case WM_SHOWWINDOW:
-        ::PostMessageW(m_hWnd, UpdateMessage(), 0, 0);
-        m_bUpdatePosted = true;
-        return false;
-    case WM_WINDOWPOSCHANGED: {
-        auto* wp = reinterpret_cast<const WINDOWPOS*>(lParam);
-        if (wp && (wp->flags & SWP_SHOWWINDOW)) OnWindowShown();
-        else OnWindowMoved();
-        return false;
-    }
-    case WM_ENABLE:
-        if (m_pRoot) {
-            std::vector<CControl*> all;
-            m_pRoot->CollectControls(all);
-            for (CControl* p : all)
-                if (auto* f = dynamic_cast<CTextField*>(p))
-                    if (HWND host = f->GetHostWindow()) EnableWindow(host, wParam && f->IsEnabled());
-        }
-        return false;
-    case WM_MOUSEMOVE: {
-        TrackLeave();
-        if (m_bDragging) {
-            POINT scr = pt;
-            ClientToScreen(m_hWnd, &scr);
-            int x = m_rcDragWindow.left + scr.x - m_ptDragStart.x;
-            int y = m_rcDragWindow.top + scr.y - m_ptDragStart.y;
-            SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-            lRes = 0;
-            return true;
-        }
-        CControl* p = FindControl(pt);
-        if (m_pPushed) {
-            RECT rc = m_pPushed->GetPos();
-            m_pPushed->SetPushed(PtInRect(&rc, pt) != FALSE);
-            SetHotControl(PtInRect(&rc, pt) ? m_pPushed : nullptr);
-        } else {
-            SetHotControl(p && p->IsEnabled() && p->IsClickable() ? p : nullptr);
-        }
-        lRes = 0;
-        return true;
-    }
+    case WM_GETDPISCALEDSIZE_MSG: return OnGetDpiScaledSize(wParam, lParam, lRes);
+    case WM_ERASEBKGND: return Answer(lRes, 1);
+    case WM_PAINT: return OnPaint(lRes);
+    // The caption style is for the system's sake only; the skin draws
+    // everything, so the client area is the whole window.
+    case WM_NCCALCSIZE: return Answer(lRes, 0);
+    case WM_NCACTIVATE: return OnNcActivate(lRes);
+    case WM_NCPAINT: return Answer(lRes, 0);
+    case WM_NCHITTEST: return Answer(lRes, HTCLIENT);
+    case WM_SIZE: return OnSize(wParam);
+    case WM_SHOWWINDOW: return OnShowWindow();
+    case WM_WINDOWPOSCHANGED: return OnWindowPosChanged(lParam);
+    case WM_ENABLE: return OnEnable(wParam);
+    case WM_MOUSEMOVE: return OnMouseMove(pt, lRes);
     case WM_MOUSEACTIVATE:
         NotePressActivation(reinterpret_cast<HWND>(wParam), HIWORD(lParam));
         return false;
-    case WM_MOUSELEAVE:
-        m_bMouseTracking = false;
-        if (!m_pPushed) SetHotControl(nullptr);
-        lRes = 0;
-        return true;
+    case WM_MOUSELEAVE: return OnMouseLeave(lRes);
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-        if (::GetFocus() != m_hWnd) ::SetFocus(m_hWnd);
-        CControl* p = FindControl(pt);
-        if (p && p->IsClickable()) {
-            if (p->IsEnabled()) {
-                m_pPushed = p;
-                p->SetPushed(true);
-                SetHotControl(p);
-                if (p->IsFocusable()) SetFocus(p);
-                SetCapture(m_hWnd);
-            }
-        } else if (InCaption(pt)) {
-            m_bDragging = true;
-            m_ptDragStart = pt;
-            ClientToScreen(m_hWnd, &m_ptDragStart);
-            GetWindowRect(m_hWnd, &m_rcDragWindow);
+    case WM_LBUTTONDBLCLK: return OnLButtonDown(pt, lRes);
+    case WM_LBUTTONUP: return OnLButtonUp(pt, lRes);
+    case WM_CAPTURECHANGED: return OnCaptureChanged(lParam);
+    case WM_KEYDOWN: return OnKeyDown(wParam, lRes);
+    }
+    return false;
+}
+
+bool CPaintManager::Answer(LRESULT& lRes, LRESULT value) {
+    lRes = value;
+    return true;
+}
+
+bool CPaintManager::OnFocusChange() {
+    // The ring follows the keyboard focus into and out of the window.
+    if (m_bFocusCues && !m_bUpdatePosted) m_bUpdatePosted = ::PostMessageW(m_hWnd, UpdateMessage(), 0, 0) != FALSE;
+    return false;
+}
+
+bool CPaintManager::OnGetDpiScaledSize(WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
+    auto* size = reinterpret_cast<SIZE*>(lParam);
+    if (!size || m_szInit.cx <= 0 || m_szInit.cy <= 0) return false;
+    DpiScale next(LOWORD(wParam));
+    *size = SIZE{next.Scale(m_szInit.cx), next.Scale(m_szInit.cy)};
+    lRes = TRUE;
+    return true;
+}
+
+bool CPaintManager::OnPaint(LRESULT& lRes) {
+    PAINTSTRUCT ps;
+    HDC hdc = BeginPaint(m_hWnd, &ps);
+    if (!m_bLayered) {
+        Update();
+        if (m_canvas.IsReady() && hdc) {
+            RECT& r = ps.rcPaint;
+            BitBlt(hdc, r.left, r.top, r.right - r.left, r.bottom - r.top, m_canvas.GetDC(), r.left, r.top, SRCCOPY);
+        }
+    }
+    EndPaint(m_hWnd, &ps);
+    lRes = 0;
+    return true;
+}
+
+bool CPaintManager::OnNcActivate(LRESULT& lRes) {
+    if (IsIconic(m_hWnd)) return false;
+    lRes = TRUE;
+    return true;
+}
+
+bool CPaintManager::OnSize(WPARAM wParam) {
+    if (wParam != SIZE_MINIMIZED) Update();
+    OnWindowMoved();
+    return false;
+}
+
+bool CPaintManager::OnShowWindow() {
+    ::PostMessageW(m_hWnd, UpdateMessage(), 0, 0);
+    m_bUpdatePosted = true;
+    return false;
+}
+
+bool CPaintManager::OnWindowPosChanged(LPARAM lParam) {
+    auto* wp = reinterpret_cast<const WINDOWPOS*>(lParam);
+    if (wp && (wp->flags & SWP_SHOWWINDOW)) OnWindowShown();
+    else OnWindowMoved();
+    return false;
+}
+
+bool CPaintManager::OnEnable(WPARAM wParam) {
+    if (!m_pRoot) return false;
+    std::vector<CControl*> all;
+    m_pRoot->CollectControls(all);
+    for (CControl* p : all)
+        if (auto* f = dynamic_cast<CTextField*>(p))
+            if (HWND host = f->GetHostWindow()) EnableWindow(host, wParam && f->IsEnabled());
+    return false;
+}
+
+bool CPaintManager::OnMouseMove(POINT pt, LRESULT& lRes) {
+    TrackLeave();
+    lRes = 0;
+    if (m_bDragging) {
+        POINT scr = pt;
+        ClientToScreen(m_hWnd, &scr);
+        int x = m_rcDragWindow.left + scr.x - m_ptDragStart.x;
+        int y = m_rcDragWindow.top + scr.y - m_ptDragStart.y;
+        SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        return true;
+    }
+    CControl* p = FindControl(pt);
+    if (m_pPushed) {
+        RECT rc = m_pPushed->GetPos();
+        m_pPushed->SetPushed(PtInRect(&rc, pt) != FALSE);
+        SetHotControl(PtInRect(&rc, pt) ? m_pPushed : nullptr);
+    } else {
+        SetHotControl(p && p->IsEnabled() && p->IsClickable() ? p : nullptr);
+    }
+    return true;
+}
+
+bool CPaintManager::OnMouseLeave(LRESULT& lRes) {
+    m_bMouseTracking = false;
+    if (!m_pPushed) SetHotControl(nullptr);
+    lRes = 0;
+    return true;
+}
+
+bool CPaintManager::OnLButtonDown(POINT pt, LRESULT& lRes) {
+    if (::GetFocus() != m_hWnd) ::SetFocus(m_hWnd);
+    CControl* p = FindControl(pt);
+    if (p && p->IsClickable()) {
+        if (p->IsEnabled()) {
+            m_pPushed = p;
+            p->SetPushed(true);
+            SetHotControl(p);
+            if (p->IsFocusable()) SetFocus(p);
             SetCapture(m_hWnd);
         }
-        lRes = 0;
-        return true;
+    } else if (InCaption(pt)) {
+        m_bDragging = true;
+        m_ptDragStart = pt;
+        ClientToScreen(m_hWnd, &m_ptDragStart);
+        GetWindowRect(m_hWnd, &m_rcDragWindow);
+        SetCapture(m_hWnd);
     }
-    case WM_LBUTTONUP: {
-        if (m_bDragging) {
-            m_bDragging = false;
-            if (GetCapture() == m_hWnd) ReleaseCapture();
-            lRes = 0;
-            return true;
-        }
-        CControl* p = m_pPushed;
-        m_pPushed = nullptr;
+    lRes = 0;
+    return true;
+}
+
+bool CPaintManager::OnLButtonUp(POINT pt, LRESULT& lRes) {
+    lRes = 0;
+    if (m_bDragging) {
+        m_bDragging = false;
         if (GetCapture() == m_hWnd) ReleaseCapture();
-        if (p) {
-            p->SetPushed(false);
-            RECT rc = p->GetPos();
-            if (PtInRect(&rc, pt) && p->IsShown() && p->IsEnabled()) p->Activate(pt);
-        }
+        return true;
+    }
+    CControl* p = m_pPushed;
+    m_pPushed = nullptr;
+    if (GetCapture() == m_hWnd) ReleaseCapture();
+    if (p) {
+        p->SetPushed(false);
+        RECT rc = p->GetPos();
+        if (PtInRect(&rc, pt) && p->IsShown() && p->IsEnabled()) p->Activate(pt);
+    }
+    return true;
+}
+
+bool CPaintManager::OnCaptureChanged(LPARAM lParam) {
+    if (reinterpret_cast<HWND>(lParam) != m_hWnd) {
+        m_bDragging = false;
+        if (m_pPushed) m_pPushed->SetPushed(false);
+        m_pPushed = nullptr;
+    }
+    return false;
+}
+
+bool CPaintManager::OnKeyDown(WPARAM wParam, LRESULT& lRes) {
+    if (wParam == VK_TAB) {
+        FocusNext(GetKeyState(VK_SHIFT) < 0);
         lRes = 0;
         return true;
     }
-    case WM_CAPTURECHANGED:
-        if (reinterpret_cast<HWND>(lParam) != m_hWnd) {
-            m_bDragging = false;
-            if (m_pPushed) m_pPushed->SetPushed(false);
-            m_pPushed = nullptr;
-        }
-        return false;
-    case WM_KEYDOWN: {
-        if (wParam == VK_TAB) {
-            FocusNext(GetKeyState(VK_SHIFT) < 0);
-            lRes = 0;
-            return true;
-        }
-        CControl* p = m_pFocus;
-        if ((wParam == VK_SPACE || wParam == VK_RETURN) && p && p->IsClickable() && p->IsShown() && p->IsEnabled()) {
-            RECT rc = p->GetPos();
-            p->Activate(POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2});
-            lRes = 0;
-            return true;
-        }
-        return false;
-    }
+    CControl* p = m_pFocus;
+    if ((wParam == VK_SPACE || wParam == VK_RETURN) && p && p->IsClickable() && p->IsShown() && p->IsEnabled()) {
+        RECT rc = p->GetPos();
+        p->Activate(POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2});
+        lRes = 0;
+        return true;
     }
     return false;
 }

@@ -181,6 +181,23 @@ private:
     void DropImages();
     static void DeleteFonts(std::map<int, FontInfo>& fonts);
     bool OnDpiChanged(WPARAM wParam, LPARAM lParam);
+    // The handlers MessageHandler hands each window message to; true when
+    // handled (lRes then holds the answer).
+    static bool Answer(LRESULT& lRes, LRESULT value);
+    bool OnFocusChange();
+    bool OnGetDpiScaledSize(WPARAM wParam, LPARAM lParam, LRESULT& lRes);
+    bool OnPaint(LRESULT& lRes);
+    bool OnNcActivate(LRESULT& lRes);
+    bool OnSize(WPARAM wParam);
+    bool OnShowWindow();
+    bool OnWindowPosChanged(LPARAM lParam);
+    bool OnEnable(WPARAM wParam);
+    bool OnMouseMove(POINT pt, LRESULT& lRes);
+    bool OnMouseLeave(LRESULT& lRes);
+    bool OnLButtonDown(POINT pt, LRESULT& lRes);
+    bool OnLButtonUp(POINT pt, LRESULT& lRes);
+    bool OnCaptureChanged(LPARAM lParam);
+    bool OnKeyDown(WPARAM wParam, LRESULT& lRes);
     CControl* BuildNode(const SkinNode& node, IDialogBuilderCallback* pCallback, int depth);
     void SetHotControl(CControl* pControl);
     void TrackLeave();
