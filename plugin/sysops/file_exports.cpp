@@ -18,29 +18,52 @@ void LowerInstallerWindow()
 }
 }
 
+bool DeleteImeFromSystemFolder(SystemFolderLookup lookup)
+{
+    const std::wstring system = lookup();
+    if (system.empty()) {
+        DebugOut(L"DeleteFileFromSystemx64: no system folder, nothing deleted");
+        return false;
+    }
+    const std::wstring path = system + L"\\" + IME_FILE_NAME;
+    // Only file calls while redirection is off (scripts/check-redirection-scopes.py).
+    CRedirectionOff redirectionOff;
+    DeleteFileW(path.c_str());
+    SetAsideFile(path.c_str());
+    return true;
+}
+
+bool CopyImeToSystemFolder(const std::wstring& sourceFolder, SystemFolderLookup lookup)
+{
+    const std::wstring system = lookup();
+    if (system.empty()) {
+        DebugOut(L"MoveFileToSystemx64: no system folder, nothing copied");
+        return false;
+    }
+    struct Copy {
+        std::wstring source, target;
+    };
+    // The source is joined in full: a cut name could copy some other file.
+    const Copy copies[] = {
+        {FsPath(sourceFolder + L"\\" + IME_FILE_NAME), system + L"\\" + IME_FILE_NAME},
+        {FsPath(sourceFolder + L"\\" + CURL_FILE_NAME), system + L"\\" + CURL_FILE_NAME},
+    };
+    CRedirectionOff redirectionOff;
+    for (const Copy& copy : copies) {
+        SetAsideFile(copy.target.c_str());
+        CopyFileW(copy.source.c_str(), copy.target.c_str(), FALSE);
+    }
+    return true;
+}
+
 NSIS_EXPORT DeleteFileFromSystemx64(NSIS_PARAMS)
 {
-    ExportGuard([] {
-        CRedirectionOff redirectionOff;
-        std::wstring path = SystemFolder() + L"\\" + IME_FILE_NAME;
-        DeleteFileW(path.c_str());
-        SetAsideFile(path.c_str());
-    });
+    ExportGuard([] { DeleteImeFromSystemFolder(); });
 }
 
 NSIS_EXPORT MoveFileToSystemx64(NSIS_PARAMS)
 {
-    ExportGuard([] {
-        std::wstring source = PopText(PATH_ARG_SIZE);
-        CRedirectionOff redirectionOff;
-        std::wstring system = SystemFolder();
-        for (const wchar_t* name : {IME_FILE_NAME, CURL_FILE_NAME}) {
-            std::wstring target = system + L"\\" + name;
-            SetAsideFile(target.c_str());
-            // The source is joined in full: a cut name could copy some other file.
-            CopyFileW(FsPath(source + L"\\" + name).c_str(), target.c_str(), FALSE);
-        }
-    });
+    ExportGuard([] { CopyImeToSystemFolder(PopText(PATH_ARG_SIZE)); });
 }
 
 NSIS_EXPORT CopyFileTo(NSIS_PARAMS)

@@ -91,7 +91,7 @@ void MakeTempName(wchar_t* out, size_t outSize, const wchar_t* path)
     if (!out || outSize == 0 || !path) return;
     const wchar_t* dot = wcsrchr(path, L'.');
     if (!dot) return;
-    std::wstring stem(path, size_t(dot - path));
+    const std::wstring stem = std::wstring(path, size_t(dot - path));
     for (long long n = 1; n <= INT_MAX; ++n) {
         std::wstring name = stem + base::DecimalText(n) + L".tmp";
         // A cut name would never change with n: give up rather than loop on it.

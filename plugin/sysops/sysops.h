@@ -32,8 +32,17 @@ public:
     CRedirectionOff& operator=(const CRedirectionOff&) = delete;
 };
 
-// The system folder as the caller currently sees it (native while redirection is off).
+// The system folder as the shell names it; empty when it cannot. The text is
+// the same with redirection on or off; what it reaches is not.
 std::wstring SystemFolder();
+using SystemFolderLookup = std::wstring (*)();
+
+// The input method's files in the native system folder. The folder is looked
+// up while redirection is still on: with it off, DLL loads fail (the shell's
+// delay-loads among them). Without a folder nothing is touched and the answer
+// is false; a bare file name would reach the root of the current drive.
+bool DeleteImeFromSystemFolder(SystemFolderLookup lookup = SystemFolder);
+bool CopyImeToSystemFolder(const std::wstring& sourceFolder, SystemFolderLookup lookup = SystemFolder);
 
 // Fills out (outSize characters, zero-filled by the caller) with the first free
 // "<path before its last dot><n>.tmp"; leaves it empty when the path has no dot

@@ -364,3 +364,88 @@ TEST_F(SystemFolderExports, DeleteFileFromSystemDeletesOrSetsAside)
     EXPECT_TRUE(PendingDelete(m_strNative + L"\\VelkimeWubi2.tmp"));
     ExpectNotInWow64Folder(L"VelkimeWubi2.tmp");
 }
+
+namespace {
+std::wstring NoFolder() { return std::wstring(); }
+
+// What the lookup saw: a file only the 32-bit view has, seen through the
+// system folder's name, shows that redirection was still on.
+std::wstring g_strRedirectedMarker;
+bool g_bLookupSawRedirection = false;
+std::wstring WatchedFolder()
+{
+    g_bLookupSawRedirection = Exists(g_strRedirectedMarker);
+    return SystemFolder();
+}
+
+// The current folder for one scope: a bare "\name" reaches its drive's root.
+class CCurrentFolder {
+public:
+    explicit CCurrentFolder(const std::wstring& folder)
+    {
+        GetCurrentDirectoryW(MAX_PATH, m_szOld);
+        SetCurrentDirectoryW(folder.c_str());
+    }
+    ~CCurrentFolder() { SetCurrentDirectoryW(m_szOld); }
+private:
+    wchar_t m_szOld[MAX_PATH] = L"";
+};
+}
+
+// Without a system folder the bare file names would name the root of the
+// current drive; nothing there, nor in the system folder, may change.
+TEST_F(SystemFolderExports, WithoutTheSystemFolderNothingIsTouched)
+{
+    CScratch src(L"nofolder_src");
+    CCurrentFolder current(src.Path());
+    const std::wstring root = src.Path().substr(0, 3);
+    ASSERT_EQ(root[1], L':');
+    ASSERT_TRUE(WriteFile(src / L"VelkimeWubi.ime", "ime v2"));
+    ASSERT_TRUE(WriteFile(src / L"libcurl.dll", "curl v2"));
+    ASSERT_TRUE(WriteFile(root + L"VelkimeWubi.ime", "root ime"));
+    ASSERT_TRUE(NativeWrite(L"VelkimeWubi.ime", "ime v1"));
+
+    EXPECT_FALSE(DeleteImeFromSystemFolder(NoFolder));
+    EXPECT_FALSE(CopyImeToSystemFolder(src.Path(), NoFolder));
+
+    EXPECT_EQ(ReadFile(root + L"VelkimeWubi.ime"), "root ime");
+    for (const wchar_t* name : {L"VelkimeWubi1.tmp", L"libcurl.dll", L"libcurl1.tmp"})
+        EXPECT_EQ(ReadFile(root + name), "<missing>") << "written at the drive's root: " << ReadFile(root + name);
+    EXPECT_EQ(NativeRead(L"VelkimeWubi.ime"), "ime v1");
+    EXPECT_EQ(NativeRead(L"VelkimeWubi1.tmp"), "<missing>");
+    EXPECT_EQ(NativeRead(L"libcurl.dll"), "<missing>");
+    for (const wchar_t* name : {L"VelkimeWubi.ime", L"libcurl.dll", L"VelkimeWubi1.tmp"}) {
+        SetFileAttributesW((root + name).c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW((root + name).c_str());
+    }
+}
+
+// The folder is asked for before redirection goes off, and the files still
+// reach the native folder.
+TEST_F(SystemFolderExports, TheFolderIsLookedUpWithRedirectionOn)
+{
+    if (!m_bWin64) GTEST_SKIP() << "a 32-bit system has no redirection to see";
+    const wchar_t* marker = L"qx_redirected_marker.txt";
+    ASSERT_TRUE(WriteFile(m_strWow64 + L"\\" + marker, "32-bit view"));
+    g_strRedirectedMarker = m_strNative + L"\\" + marker;
+    ASSERT_TRUE(Exists(g_strRedirectedMarker)) << "the 32-bit view should show the marker";
+    {
+        CNativeView native;
+        ASSERT_FALSE(Exists(g_strRedirectedMarker)) << "the native view should not";
+    }
+
+    ASSERT_TRUE(NativeWrite(L"VelkimeWubi.ime", "ime"));
+    g_bLookupSawRedirection = false;
+    EXPECT_TRUE(DeleteImeFromSystemFolder(WatchedFolder));
+    EXPECT_TRUE(g_bLookupSawRedirection) << "looked up with redirection off";
+    EXPECT_EQ(NativeRead(L"VelkimeWubi.ime"), "<missing>");
+
+    CScratch src(L"watched_src");
+    ASSERT_TRUE(WriteFile(src / L"VelkimeWubi.ime", "ime v2"));
+    g_bLookupSawRedirection = false;
+    EXPECT_TRUE(CopyImeToSystemFolder(src.Path(), WatchedFolder));
+    EXPECT_TRUE(g_bLookupSawRedirection) << "looked up with redirection off";
+    EXPECT_EQ(NativeRead(L"VelkimeWubi.ime"), "ime v2");
+    ExpectNotInWow64Folder(L"VelkimeWubi.ime");
+    DeleteFileW((m_strWow64 + L"\\" + marker).c_str());
+}
