@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <string>
 #include "base/handle.h"
+#include "support/child_process.h"
 
 namespace {
 
@@ -26,6 +27,26 @@ TEST(RuntimeErrors, ContainerErrorsAreCaughtInsideTheDll)
                                  "vector::reserve past max_size", "string::substr past the end", "bad_alloc"};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(run(i), 2) << cases[i];
     FreeLibrary(dll);
+}
+
+// With the compiler's shared runtime DLL in the process (Debian's, copied
+// beside the tests at build time), before or after the DLL is loaded, the
+// DLL's throws still find their catches: the start-up code must not hand the
+// DLL's unwind tables to that other runtime's unwinder.
+TEST(RuntimeErrors, ThrowsAreCaughtWithAnotherRuntimeInTheProcess)
+{
+    const std::wstring runtime = BesideSelf(L"foreign_runtime\\libgcc_s_dw2-1.dll");
+    ASSERT_NE(GetFileAttributesW(runtime.c_str()), INVALID_FILE_ATTRIBUTES);
+    struct Case { const wchar_t* order; const char* what; };
+    for (const Case c : {Case{L"alone", "no other runtime"}, Case{L"before", "runtime loaded before the DLL"},
+                         Case{L"after", "runtime loaded after the DLL"}}) {
+        qxtest::CChild host;
+        ASSERT_TRUE(host.Start(BesideSelf(L"unwind_host.exe"), std::wstring(c.order) + L" \"" + runtime + L"\" \"" +
+                                                                    BesideSelf(L"runtime_errors_dll.dll") + L"\""));
+        ASSERT_TRUE(host.Wait(60000));
+        // 3 is the abort of a throw that found no handler.
+        EXPECT_EQ(host.ExitCode(), 0u) << c.what;
+    }
 }
 
 }  // namespace
