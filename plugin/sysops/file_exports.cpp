@@ -4,19 +4,6 @@
 #include <string>
 #include "sysops.h"
 #include "plugin/frame/frame.h"
-#include "plugin/frame/open_windows.h"
-
-
-namespace {
-
-// The installer window must leave the topmost band, or it would hide the message.
-void LowerInstallerWindow()
-{
-    HWND hwnd = OpenWindowHandle(WindowKind::Installer);
-    if (hwnd && IsWindowVisible(hwnd))
-        SetWindowPos(hwnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-}
-}
 
 bool DeleteImeFromSystemFolder(SystemFolderLookup lookup)
 {
@@ -92,9 +79,8 @@ NSIS_EXPORT DeleteDirectory(NSIS_PARAMS)
         bool success = false;
         DeleteTreeFilesWithRetries(folder, occupied, success);
         if (success) return;
-        LowerInstallerWindow();
         std::wstring text = L"当前" + occupied + L"被占用\n请关闭后重新安装";
-        MessageBoxW(nullptr, text.c_str(), nullptr, MB_OK);
+        ShowSetupEndingWarning(text.c_str(), nullptr);
         // The installer cannot go on over a held file; exit handlers still run.
         exit(0);
     });

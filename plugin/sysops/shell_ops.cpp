@@ -7,6 +7,7 @@
 #include <cwchar>
 #include "base/handle.h"
 #include "shell_com.h"
+#include "sysops.h"
 
 const wchar_t LINK_GROUP_FOLDER[] = L"Velk软件";
 const wchar_t LINK_PRODUCT_FOLDER[] = L"Velk极速五笔输入法";
@@ -170,7 +171,7 @@ bool IsUserInAdminGroup()
 
 void WarnNotAdminAndExit()
 {
-    MessageBoxW(nullptr, NOT_ADMIN_TEXT, NOT_ADMIN_CAPTION, MB_OK);
+    ShowSetupEndingWarning(NOT_ADMIN_TEXT, NOT_ADMIN_CAPTION);
     // The setup cannot go on; exit handlers and the plug-in's clean-up still run.
     exit(0);
 }

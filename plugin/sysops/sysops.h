@@ -94,5 +94,14 @@ void CreateDirectoryChain(const std::wstring& path);
 // classic limit, else in the long-path form.
 std::wstring FsPath(const std::wstring& path, size_t limit = MAX_PATH);
 
+// The warnings that end the setup (a held file, no administrator rights) are
+// plain system boxes without an owner. Our windows sit in the topmost band,
+// and a box without an owner would open behind them, with the worker waiting
+// in it: both windows leave the band first, and the box itself comes to the
+// front over whatever else is open.
+constexpr UINT WARNING_BOX_STYLE = MB_OK | MB_TOPMOST | MB_SETFOREGROUND;
+void LowerOpenWindows();
+void ShowSetupEndingWarning(const wchar_t* text, const wchar_t* caption);
+
 // Ends the first running process whose file name equals name exactly.
 bool KillFirstProcessByName(const wchar_t* name);

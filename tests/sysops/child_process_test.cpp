@@ -11,6 +11,7 @@
 #include "support/nsis_host_standin.h"
 #include "test_util.h"
 #include "support/child_process.h"
+#include "support/on_top_checks.h"
 
 using namespace sysops_test;
 
@@ -87,15 +88,13 @@ TEST(ServiceProcess, NoMatchAnswersFalse)
 }
 
 namespace {
-const wchar_t INST_STANDIN_CLASS[] = L"QxSysopsInstStandIn";
-
 struct CDialogSeen {
     bool seen = false;
     std::wstring text, caption;
     std::vector<int> buttons;  // control ids of the visible buttons
     bool ownerless = false;
-    int topmost = -1;        // of the installer window while the message shows; -1: no window
-    RECT instRect{};   // of the installer stand-in while the message shows
+    int topmost = -1;  // of the real installer window while the message shows; -1: no window
+    qxtest::CZOrderSeen z;  // the box and the stand-ins
 };
 
 HWND FindMessageBox(DWORD pid) { return qxtest::FindProcessMessageBox(pid); }
@@ -132,7 +131,7 @@ std::wstring DefaultCaption()
 bool IsTopmost(HWND h) { return (GetWindowLongW(h, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
 
 // Waits for the child to end, answering its message box (once) on the way.
-CDialogSeen RunToTheEnd(CChild& child, const wchar_t* installerClass = INST_STANDIN_CLASS)
+CDialogSeen RunToTheEnd(CChild& child, const wchar_t* installerClass = nullptr)
 {
     CDialogSeen d;
     for (int i = 0; i < 300 && child.Running(); ++i) {
@@ -147,11 +146,9 @@ CDialogSeen RunToTheEnd(CChild& child, const wchar_t* installerClass = INST_STAN
             d.caption = caption;
             EnumChildWindows(box, CollectButton, reinterpret_cast<LPARAM>(&d.buttons));
             d.ownerless = GetWindow(box, GW_OWNER) == nullptr;
-            HWND inst = FindWindowW(installerClass, nullptr);
-            if (inst) {
-                d.topmost = IsTopmost(inst) ? 1 : 0;
-                GetWindowRect(inst, &d.instRect);
-            }
+            d.z = qxtest::SeeZOrder(box);
+            HWND inst = installerClass ? FindWindowW(installerClass, nullptr) : nullptr;
+            if (inst) d.topmost = IsTopmost(inst) ? 1 : 0;
             PostMessageW(box, WM_COMMAND, IDOK, 0);
         }
         Sleep(50);
@@ -163,13 +160,16 @@ CDialogSeen RunToTheEnd(CChild& child, const wchar_t* installerClass = INST_STAN
 TEST(DeleteDirectoryChild, GivesUpWithTheMessageAndEndsTheProcess)
 {
     enum Setup { MISSING, EMPTY_SUBFOLDERS, HELD_FILE };
-    struct Case { const char* what; Setup setup; const wchar_t* window; DWORD exitCode; int topmost; };
+    // inst, uninst: the stand-in's band while the message shows (-1: none open).
+    struct Case { const char* what; Setup setup; const wchar_t* windows; DWORD exitCode; int inst; int uninst; };
     const Case cases[] = {
-        {"missing folder returns", MISSING, L"none", 3, -1},
-        {"only empty subfolders returns", EMPTY_SUBFOLDERS, L"none", 3, -1},
-        {"held file, no installer window", HELD_FILE, L"none", 0, -1},
-        {"held file, visible installer window leaves the topmost band", HELD_FILE, L"visible", 0, 0},
-        {"held file, hidden installer window is left as it is", HELD_FILE, L"hidden", 0, 1},
+        {"missing folder returns", MISSING, L"none", 3, -1, -1},
+        {"only empty subfolders returns", EMPTY_SUBFOLDERS, L"none", 3, -1, -1},
+        {"held file, no window open", HELD_FILE, L"none", 0, -1, -1},
+        {"held file, the installer window leaves the topmost band", HELD_FILE, L"installer", 0, 0, -1},
+        {"held file, the uninstaller window leaves the topmost band", HELD_FILE, L"uninstaller", 0, -1, 0},
+        {"held file, both windows leave the topmost band", HELD_FILE, L"both", 0, 0, 0},
+        {"held file, a hidden window is left as it is", HELD_FILE, L"both-hidden", 0, 1, 1},
     };
     const std::wstring defaultCaption = DefaultCaption();
     ASSERT_FALSE(defaultCaption.empty());
@@ -182,9 +182,10 @@ TEST(DeleteDirectoryChild, GivesUpWithTheMessageAndEndsTheProcess)
             ASSERT_TRUE(WriteFile(held, "busy"));
             ASSERT_TRUE(WriteFile(folder + L"\\free.txt", "free"));
         }
-        std::wstring marker = dir / L"exit_handlers_ran";
+        std::wstring marker = dir / L"exit_handlers_ran", styleFile = dir / L"box_style";
+        SetEnvironmentVariableW(L"QX_BOX_STYLE_FILE", styleFile.c_str());
         CChild child;
-        ASSERT_TRUE(child.Start(HelperExe(), L"deletedir \"" + folder + L"\" " + c.window + L" \"" + held + L"\" \"" +
+        ASSERT_TRUE(child.Start(HelperExe(), L"deletedir \"" + folder + L"\" " + c.windows + L" \"" + held + L"\" \"" +
                                                  marker + L"\"")) << c.what;
         CDialogSeen d = RunToTheEnd(child);
         ASSERT_FALSE(child.Running()) << c.what << ": still running";
@@ -196,17 +197,13 @@ TEST(DeleteDirectoryChild, GivesUpWithTheMessageAndEndsTheProcess)
             EXPECT_TRUE(d.ownerless) << c.what;
             EXPECT_EQ(d.caption, defaultCaption) << c.what << ": the box has a caption of its own";
             EXPECT_EQ(d.buttons, std::vector<int>{IDOK}) << c.what;
-            EXPECT_EQ(d.topmost, c.topmost) << c.what;
-            if (c.topmost >= 0) {  // the stand-in's place and size as the child made it
-                const RECT& r = d.instRect;
-                EXPECT_TRUE(r.left == 10 && r.top == 10 && r.right == 210 && r.bottom == 110)
-                    << c.what << ": moved or resized to " << r.left << "," << r.top << "," << r.right << "," << r.bottom;
-            }
+            qxtest::ExpectOnTop(d.z, ReadFile(styleFile), c.inst, c.uninst, c.what);
             EXPECT_TRUE(Exists(held));
             EXPECT_FALSE(Exists(folder + L"\\free.txt")) << c.what;
         }
         if (c.setup == EMPTY_SUBFOLDERS) { EXPECT_TRUE(IsDir(folder + L"\\a\\b")); }
     }
+    SetEnvironmentVariableW(L"QX_BOX_STYLE_FILE", nullptr);
 }
 
 TEST(DeleteDirectoryChild, FromTheInstallFunctionOfTheInstallerWindow)

@@ -1,7 +1,9 @@
 // Child process for the shortcut-side tests; run under a name of the test's choosing.
 //   shell_child.exe savevip              calls SaveVipNum, exits 0
 //   shell_child.exe isadmin <marker>     calls IsAdminEx; exits 3 if it returns
-//   shell_child.exe warn <marker>        shows the not-administrator message and ends
+//   shell_child.exe warn <marker> [windows]  shows the not-administrator message and
+//                                        ends; windows: topmost stand-ins of the
+//                                        installer, uninstaller or both, open meanwhile
 //   shell_child.exe admins               exits 10 when its token lists Administrators
 //                                        for deny only, 11 when otherwise, 12 when not
 // <marker> is a file written by an exit handler, so the test sees that the
@@ -13,6 +15,7 @@
 #include "plugin/frame/frame.h"
 #include "plugin/sysops/shell_ops.h"
 #include "support/nsis_host_standin.h"
+#include "support/standin_windows.h"
 
 extern "C" {
 void __cdecl Init(NSIS_PARAMS);
@@ -74,6 +77,10 @@ int main()
         host.Call(IsAdminEx);
         return 3;
     }
-    if (mode == L"warn") WarnNotAdminAndExit();
+    if (mode == L"warn") {
+        qxtest::CStandInWindows windows;
+        if (!windows.Open(argc >= 4 ? argv[3] : L"none", true)) return 5;
+        WarnNotAdminAndExit();
+    }
     return 2;
 }

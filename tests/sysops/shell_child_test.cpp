@@ -11,6 +11,7 @@
 #include "shell_test_util.h"
 #include "test_util.h"
 #include "support/child_process.h"
+#include "support/on_top_checks.h"
 
 using namespace shell_test;
 using namespace sysops_test;
@@ -142,6 +143,7 @@ struct CBoxSeen {
     bool ownerless = false;
     int buttons = 0;
     bool okButton = false;
+    qxtest::CZOrderSeen z;
 };
 
 
@@ -170,6 +172,7 @@ CBoxSeen RunToTheEnd(CChild& child)
             b.ownerless = GetWindow(found, GW_OWNER) == nullptr;
             EnumChildWindows(found, CountButton, reinterpret_cast<LPARAM>(&b.buttons));
             b.okButton = GetDlgItem(found, IDOK) != nullptr;
+            b.z = qxtest::SeeZOrder(found);
             qxtest::SaveScreenshot(found, L"sysops_not_admin_warning");
             PostMessageW(found, WM_COMMAND, IDOK, 0);
         }
@@ -237,18 +240,31 @@ TEST(IsAdminEx, TheWarningEndsTheProcessThroughTheNormalExit)
 {
     // Wine gives every process the Administrators group, so the export's
     // other way is reached through the routine it ends in.
-    CScratch dir(L"notadmin");
-    const std::wstring marker = dir / L"exit_handlers_ran";
-    CChild child;
-    ASSERT_TRUE(child.Start(ChildExe(), L"warn \"" + marker + L"\""));
-    CBoxSeen b = RunToTheEnd(child);
-    ASSERT_FALSE(child.Running()) << "still running: the message blocked";
-    ASSERT_TRUE(b.seen);
-    EXPECT_EQ(b.text, L"检测到本机没有管理员权限");
-    EXPECT_EQ(b.caption, L"警告");
-    EXPECT_TRUE(b.ownerless);
-    EXPECT_EQ(b.buttons, 1);
-    EXPECT_TRUE(b.okButton);
-    EXPECT_EQ(child.ExitCode(), 0u);
-    EXPECT_TRUE(Exists(marker)) << "exit handlers did not run";
+    // inst, uninst: the stand-in's band while the message shows (-1: none open).
+    struct Case { const wchar_t* windows; int inst; int uninst; const char* what; };
+    const Case cases[] = {
+        {L"none", -1, -1, "no window open"},
+        {L"installer", 0, -1, "the installer window leaves the topmost band"},
+        {L"uninstaller", -1, 0, "the uninstaller window leaves the topmost band"},
+        {L"both", 0, 0, "both windows leave the topmost band"},
+    };
+    for (const Case& c : cases) {
+        CScratch dir(L"notadmin");
+        const std::wstring marker = dir / L"exit_handlers_ran", styleFile = dir / L"box_style";
+        SetEnvironmentVariableW(L"QX_BOX_STYLE_FILE", styleFile.c_str());
+        CChild child;
+        ASSERT_TRUE(child.Start(ChildExe(), L"warn \"" + marker + L"\" " + c.windows)) << c.what;
+        CBoxSeen b = RunToTheEnd(child);
+        ASSERT_FALSE(child.Running()) << c.what << ": still running: the message blocked";
+        ASSERT_TRUE(b.seen) << c.what;
+        EXPECT_EQ(b.text, L"检测到本机没有管理员权限") << c.what;
+        EXPECT_EQ(b.caption, L"警告") << c.what;
+        EXPECT_TRUE(b.ownerless) << c.what;
+        EXPECT_EQ(b.buttons, 1) << c.what;
+        EXPECT_TRUE(b.okButton) << c.what;
+        qxtest::ExpectOnTop(b.z, ReadFile(styleFile), c.inst, c.uninst, c.what);
+        EXPECT_EQ(child.ExitCode(), 0u) << c.what;
+        EXPECT_TRUE(Exists(marker)) << c.what << ": exit handlers did not run";
+    }
+    SetEnvironmentVariableW(L"QX_BOX_STYLE_FILE", nullptr);
 }

@@ -1,8 +1,9 @@
 // Child process for the sysops tests.
 //   sysops_child.exe                 waits (the service stand-in), exits 7 after 30 s
-//   sysops_child.exe deletedir <folder> <none|visible|hidden> <held file or -> <exit marker>
-//       holds the file open without delete sharing, shows a topmost stand-in of the
-//       installer window, calls DeleteDirectory; exits 3 if it returns.
+//   sysops_child.exe deletedir <folder> <windows> <held file or -> <exit marker>
+//       holds the file open without delete sharing, opens topmost stand-ins of
+//       the windows (none, installer, uninstaller, both; "-hidden" after the
+//       name: made but not shown), calls DeleteDirectory; exits 3 if it returns.
 //   sysops_child.exe deletedir-installer <folder> <held file> <exit marker>
 //       the same from the install function of the real installer window, started
 //       by a click on its install button; exits 3 if ShowInstall returns.
@@ -15,6 +16,7 @@
 #include "plugin/frame/frame.h"
 #include "plugin/frame/open_windows.h"
 #include "support/nsis_host_standin.h"
+#include "support/standin_windows.h"
 #include "support/window_driver.h"
 #include "toolkit/toolkit.h"
 
@@ -26,7 +28,6 @@ void __cdecl ShowInstall(NSIS_PARAMS);
 }
 
 namespace {
-const wchar_t INST_STANDIN_CLASS[] = L"QxSysopsInstStandIn";
 std::wstring g_strExitMarker;
 
 void WriteExitMarker()
@@ -48,27 +49,14 @@ int DeleteDirMode(int argc, wchar_t** argv)
         if (hHeld == INVALID_HANDLE_VALUE) return 4;
     }
 
-    HWND hwnd = nullptr;
-    if (window != L"none") {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = INST_STANDIN_CLASS;
-        RegisterClassW(&wc);
-        hwnd = CreateWindowExW(WS_EX_TOPMOST, INST_STANDIN_CLASS, L"installer", WS_POPUP, 10, 10, 200, 100,
-                               nullptr, nullptr, wc.hInstance, nullptr);
-        if (!hwnd) return 5;
-        if (window == L"visible") ShowWindow(hwnd, SW_SHOWNOACTIVATE);
-    }
-    // The stand-in holds the installer slot as the real window does.
-    CWindowSlot slot(WindowKind::Installer);
-    if (hwnd) slot.Publish(hwnd);
+    const size_t hidden = window.find(L"-hidden");
+    qxtest::CStandInWindows windows;
+    if (!windows.Open(window.substr(0, hidden), hidden == std::wstring::npos)) return 5;
 
     CNsisHostStandIn host;
     host.Call(Init);
     host.Push(folder);
     host.Call(DeleteDirectory);
-    slot.Publish(nullptr);
     if (hHeld != INVALID_HANDLE_VALUE) CloseHandle(hHeld);
     return 3;
 }
