@@ -18,6 +18,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SkinRect r = scale.Rect(SkinRect{v, 0, v + data[3], data[4]});
     if (v > -SKIN_COORD_LIMIT / 10 && v < SKIN_COORD_LIMIT / 10 && r.right - r.left != scale.Scale(data[3])) __builtin_trap();
 
+    if (size >= 24) {
+        // A DPI change's rectangle: any four numbers. The answer is the
+        // suggestion itself or the current corner at the wanted size.
+        int32_t q[4];
+        std::memcpy(q, data + 8, sizeof q);
+        const SkinRect suggested{q[0], q[1], q[2], q[3]}, current{10, 20, 310, 220};
+        const SkinSize wanted{data[3] + 1L, data[4] + 1L};
+        SkinRect to = PlaceAfterDpiChange(suggested, (data[5] & 1) != 0, current, wanted);
+        if (!(to == suggested) && !(to == SkinRect{10, 20, 10 + wanted.cx, 20 + wanted.cy})) __builtin_trap();
+        if (to.right - to.left > wanted.cx + DPI_RECT_SLACK || to.right - to.left < wanted.cx - DPI_RECT_SLACK) __builtin_trap();
+    }
+
     int sw = data[5] % 40 + 1, sh = data[6] % 40 + 1, dw = data[7] % 40 + 1, dh = (data[5] ^ data[7]) % 40 + 1;
     data += 8;
     size -= 8;

@@ -6,7 +6,7 @@
 #include <string>
 #include "plugin/frame/frame.h"
 #include "support/debug_output_listener.h"
-#include "support/failing_alloc.h"
+#include "support/alloc_probe.h"
 #include "support/nsis_host_standin.h"
 
 extern "C" {

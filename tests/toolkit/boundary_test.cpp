@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <thread>
 #include "support/debug_output_listener.h"
-#include "support/failing_alloc.h"
+#include "support/alloc_probe.h"
 #include "support/window_driver.h"
 #include "test_skin.h"
 

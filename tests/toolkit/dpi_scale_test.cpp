@@ -53,6 +53,36 @@ TEST(DpiScale, OutOfRangeInputsAreBounded) {
     EXPECT_LE(wide.right, 2 * SKIN_COORD_LIMIT);
 }
 
+// The suggested rectangle of a DPI change is taken only at the wanted size
+// (within a few pixels) and on a monitor; anything else leaves the window at
+// its corner, at the wanted size.
+TEST(DpiChangePlace, SuggestedRectangleOnlyAtTheWantedSize) {
+    const SkinRect current{100, 50, 700, 450};  // 600 x 400
+    const SkinSize wanted{750, 500};
+    const SkinRect kept{100, 50, 850, 550};
+    struct Case { const char* what; SkinRect suggested; bool onScreen; SkinRect want; };
+    const Case cases[] = {
+        {"the system's own", {40, 30, 790, 530}, true, {40, 30, 790, 530}},
+        {"a few pixels off", {40, 30, 40 + 750 + DPI_RECT_SLACK, 30 + 500 - DPI_RECT_SLACK}, true,
+         {40, 30, 40 + 750 + DPI_RECT_SLACK, 30 + 500 - DPI_RECT_SLACK}},
+        {"one pixel more than a few", {40, 30, 40 + 750 + DPI_RECT_SLACK + 1, 530}, true, kept},
+        {"on no monitor", {40, 30, 790, 530}, false, kept},
+        {"0..INT_MAX", {0, 0, INT32_MAX, INT32_MAX}, true, kept},
+        {"INT_MIN..INT_MAX", {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, true, kept},
+        {"INT_MAX..INT_MIN", {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN}, true, kept},
+        {"empty", {0, 0, 0, 0}, true, kept},
+        {"turned over", {790, 530, 40, 30}, true, kept},
+        {"the old size", {40, 30, 640, 430}, true, kept},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(PlaceAfterDpiChange(c.suggested, c.onScreen, current, wanted), c.want);
+    }
+    // Without a skin size the window keeps its own.
+    EXPECT_EQ(PlaceAfterDpiChange(SkinRect{0, 0, INT32_MAX, INT32_MAX}, true, current, SkinSize{0, 0}), current);
+    EXPECT_EQ(PlaceAfterDpiChange(SkinRect{5, 5, 605, 405}, true, current, SkinSize{0, 0}), (SkinRect{5, 5, 605, 405}));
+}
+
 TEST(PictureSet, SmallestSetThatReachesTheScale) {
     struct Case { int dpi; std::vector<int> sets; int want; };
     const Case cases[] = {

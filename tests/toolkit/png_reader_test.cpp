@@ -13,6 +13,7 @@
 #include <vector>
 #include <zlib.h>
 
+#include "support/alloc_probe.h"
 #include "support/nsis_host_standin.h"
 #include "toolkit/resource/png_reader.h"
 #include "toolkit/resource/zip_archive.h"
@@ -223,6 +224,84 @@ TEST(PngReader, LeavesOtherKindsAndDamageAlone)
     }
     for (size_t keep : {size_t(0), size_t(8), size_t(30), good.size() - 12, good.size() - 1})
         EXPECT_FALSE(toolkit::ReadPng(good.data(), keep, w, h, px)) << "cut to " << keep;
+}
+
+// The rows' buffer grows as the data arrives: pictures larger than its first
+// piece, in one data chunk or many, and the longest side read.
+TEST(PngReader, ReadsPicturesLargerThanTheFirstBuffer)
+{
+    struct Case { uint32_t w, h; int parts; };
+    for (const Case& c : {Case{300, 300, 1}, Case{300, 300, 17}, Case{toolkit::PNG_MAX_SIDE, 3, 2},
+                          Case{2, toolkit::PNG_MAX_SIDE, 5}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " in " + std::to_string(c.parts));
+        PngShape s;
+        s.w = c.w;
+        s.h = c.h;
+        s.filter = -1;
+        s.idatParts = c.parts;
+        Bytes png = MakePng(s);
+        uint32_t w = 0, h = 0;
+        std::vector<uint32_t> px;
+        ASSERT_TRUE(toolkit::ReadPng(png.data(), png.size(), w, h, px));
+        ASSERT_EQ(w, s.w);
+        ASSERT_EQ(h, s.h);
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x) ASSERT_EQ(px[y * w + x], Pixel(x, y, true)) << x << "," << y;
+    }
+}
+
+// What the header claims costs nothing until the data is there: a header of
+// the old limit's size with no data at all, and one at the limit whose data
+// holds a few rows, are refused without a large allocation.
+TEST(PngReader, AHugeHeaderWithoutItsDataAllocatesLittle)
+{
+    auto header = [](uint32_t w, uint32_t h) {
+        Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+        Bytes ihdr;
+        Append32(ihdr, w);
+        Append32(ihdr, h);
+        ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});
+        Chunk(png, "IHDR", ihdr);
+        return png;
+    };
+    // A few rows of a picture at the limit, then the end.
+    const uint32_t side = toolkit::PNG_MAX_SIDE;
+    Bytes rows(size_t(side * 4 + 1) * 8, 0);
+    Bytes packed(compressBound(uLong(rows.size())));
+    uLongf n = uLongf(packed.size());
+    ASSERT_EQ(compress(packed.data(), &n, rows.data(), uLong(rows.size())), Z_OK);
+    packed.resize(n);
+    Bytes fewRows = header(side, side);
+    Chunk(fewRows, "IDAT", packed);
+    Chunk(fewRows, "IEND", {});
+    Bytes headerOnly = header(8192, 8192);
+    Chunk(headerOnly, "IEND", {});
+    Bytes headerOnlyAtLimit = header(side, side);
+    Chunk(headerOnlyAtLimit, "IEND", {});
+
+    struct Case { const char* what; const Bytes& png; };
+    for (const Case& c : {Case{"8192 x 8192, header only", headerOnly}, Case{"at the limit, header only", headerOnlyAtLimit},
+                          Case{"at the limit, 8 rows of data", fewRows}}) {
+        SCOPED_TRACE(c.what);
+        uint32_t w = 1, h = 1;
+        std::vector<uint32_t> px;
+        size_t largest = 0;
+        bool read;
+        {
+            qxtest::CAllocationWatch watch;
+            read = toolkit::ReadPng(c.png.data(), c.png.size(), w, h, px);
+            largest = watch.Largest();
+        }
+        EXPECT_FALSE(read);
+        EXPECT_TRUE(px.empty());
+        // The whole picture at the limit would be 16 MiB of rows.
+        EXPECT_LE(largest, size_t(256 * 1024)) << largest << " bytes at once";
+    }
+    uint32_t w = 0, h = 0;
+    EXPECT_TRUE(toolkit::PngHeaderSides(headerOnly.data(), headerOnly.size(), w, h));
+    EXPECT_EQ(w, 8192u);
+    EXPECT_EQ(h, 8192u);
+    EXPECT_FALSE(toolkit::PngHeaderSides(headerOnly.data(), 20, w, h));
 }
 
 // Every picture of the shipped skin, both sets, reads to the pixels GDI+

@@ -4,7 +4,9 @@
 // DPI while the window is open, the 100 % frame against the one committed,
 // and a screenshot of the initial state.
 #include <gtest/gtest.h>
+#include <climits>
 #include <fstream>
+#include <iostream>
 #include <cstring>
 #include <iterator>
 #include "support/nsis_host_standin.h"
@@ -394,6 +396,65 @@ TEST_F(RealSkinTest, DpiChangeTakesTheSuggestedRectangleAndRescales) {
         EXPECT_EQ(edit.text, L"C:\\Program Files (x86)\\VelkIme\\VelkImeWubi");
         EXPECT_TRUE(SaveScreenshot(h, L"skin_dpi_changed_to_" + std::to_wstring(dpi)));
     }
+    DestroyWindow(h);
+}
+
+// Anyone can send the message: a suggested rectangle that is not the skin's
+// size at the new DPI leaves the window at its corner at that size (a window
+// of 32767 x 32767 would stall the next change for seconds), and the next
+// ordinary change is taken as the system suggests it.
+TEST_P(RealSkinTest, HostileDpiChangeRectanglesLeaveTheWindowInPlace) {
+    ASSERT_NE(s_hPlugin, nullptr);
+    const Skin& skin = *GetParam();
+    CSkinWindow w(skin.cls, skin.file.c_str());
+    HWND h = w.Create(nullptr, L"skin", UI_WNDSTYLE_DIALOG, 0);
+    ASSERT_NE(h, nullptr);
+    SetWindowPos(h, nullptr, 60, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    w.ShowWindow(true, true);
+    Pump(50);
+    const int from = ScreenDpi(), other = from == 192 ? 120 : 192;
+    struct Case { const char* what; RECT rc; };
+    const Case cases[] = {
+        {"0..INT_MAX", {0, 0, INT_MAX, INT_MAX}},
+        {"INT_MIN..INT_MAX", {INT_MIN, INT_MIN, INT_MAX, INT_MAX}},
+        {"turned over", {INT_MAX, INT_MAX, INT_MIN, INT_MIN}},
+        {"empty", {300, 300, 300, 300}},
+        {"the old size", {10, 10, 10 + DpiScale(from).Scale(skin.cx), 10 + DpiScale(from).Scale(skin.cy)}},
+        {"far off every monitor", {-200000, -200000, -200000 + DpiScale(other).Scale(skin.cx),
+                                   -200000 + DpiScale(other).Scale(skin.cy)}},
+    };
+    int dpi = from;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dpi = dpi == from ? other : from;
+        const DpiScale next(dpi);
+        RECT before, after;
+        GetWindowRect(h, &before);
+        RECT suggested = c.rc;
+        SendMessageW(h, WM_DPICHANGED_MSG, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+        GetWindowRect(h, &after);
+        EXPECT_EQ(after.left, before.left);
+        EXPECT_EQ(after.top, before.top);
+        EXPECT_EQ(after.right - after.left, next.Scale(skin.cx));
+        EXPECT_EQ(after.bottom - after.top, next.Scale(skin.cy));
+        EXPECT_EQ(w.GetPaintManager().Scale(), next);
+        EXPECT_EQ(w.GetPaintManager().Canvas().Width(), next.Scale(skin.cx));
+        EXPECT_EQ(w.GetPaintManager().Canvas().Height(), next.Scale(skin.cy));
+    }
+    // Then the system's own change: taken at once, where it says.
+    dpi = dpi == from ? other : from;
+    const DpiScale next(dpi);
+    RECT suggested{30, 20, 30 + next.Scale(skin.cx), 20 + next.Scale(skin.cy)};
+    const DWORD t0 = GetTickCount();
+    SendMessageW(h, WM_DPICHANGED_MSG, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    const DWORD took = GetTickCount() - t0;
+    RECT rc;
+    GetWindowRect(h, &rc);
+    EXPECT_TRUE(EqualRect(&rc, &suggested));
+    ExpectRowsAt(h, skin, next);
+    std::cout << "ordinary DPI change after the hostile ones: " << took << " ms" << std::endl;
+    Pump(50);
+    EXPECT_TRUE(SaveScreenshot(h, L"skin_dpi_after_hostile_" + ShortName(skin)));
     DestroyWindow(h);
 }
 

@@ -20,7 +20,8 @@ UINT UpdateMessage() {
     return msg;
 }
 constexpr int MAX_SKIN_CONTROLS = 4096;
-constexpr int MAX_IMAGE_SIDE = 8192;
+// GDI+ reads the pictures of other kinds; none may be larger than ours.
+constexpr UINT MAX_IMAGE_SIDE = PNG_MAX_SIDE;
 // The picture sets a skin may have: its own pictures and the "@2x" ones.
 const std::vector<int> PICTURE_SETS = {1, 2};
 // Sent before WM_DPICHANGED to per-monitor v2 windows: the size wanted at the
@@ -137,9 +138,20 @@ void CPaintManager::SetDpi(int dpi) {
 
 bool CPaintManager::OnDpiChanged(WPARAM wParam, LPARAM lParam) {
     SetDpi(LOWORD(wParam));
-    if (const auto* rc = reinterpret_cast<const RECT*>(lParam))
-        SetWindowPos(m_hWnd, nullptr, rc->left, rc->top, rc->right - rc->left, rc->bottom - rc->top,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+    // The suggested rectangle is the system's guess, and anyone can send this
+    // message: a size that is not the skin's at the new DPI, or a place on no
+    // monitor, leaves the window where it is at the skin's size.
+    RECT now{};
+    GetWindowRect(m_hWnd, &now);
+    const SkinRect current{now.left, now.top, now.right, now.bottom};
+    SkinRect suggested = current;
+    bool bOnScreen = false;
+    if (const auto* rc = reinterpret_cast<const RECT*>(lParam)) {
+        suggested = SkinRect{rc->left, rc->top, rc->right, rc->bottom};
+        bOnScreen = !IsRectEmpty(rc) && MonitorFromRect(rc, MONITOR_DEFAULTTONULL) != nullptr;
+    }
+    const SkinRect to = PlaceAfterDpiChange(suggested, bOnScreen, current, m_scale.Size(SkinSize{m_szInit.cx, m_szInit.cy}));
+    SetWindowPos(m_hWnd, nullptr, to.left, to.top, to.right - to.left, to.bottom - to.top, SWP_NOZORDER | SWP_NOACTIVATE);
     Redraw();
     if (m_bLayered && m_canvas.IsReady()) Present(RECT{0, 0, m_canvas.Width(), m_canvas.Height()});
     OnWindowMoved();
@@ -501,6 +513,9 @@ bool CPaintManager::DecodePicture(const std::wstring& name, std::vector<uint32_t
                                            gp::PixelFormat32bppARGB, reinterpret_cast<BYTE*>(straight.data()),
                                            &decoded) != 0)
             decoded = nullptr;
+    } else if (uint32_t pw = 0, ph = 0; PngHeaderSides(bytes.data(), bytes.size(), pw, ph) &&
+                                          (pw > PNG_MAX_SIDE || ph > PNG_MAX_SIDE)) {
+        return false;  // not even GDI+ reserves what such a header claims
     } else {
         IStream* stream = nullptr;
         if (SUCCEEDED(CreateStreamOnHGlobal(nullptr, TRUE, &stream)) && stream) {

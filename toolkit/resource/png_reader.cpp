@@ -1,4 +1,5 @@
 #include "png_reader.h"
+#include <algorithm>
 #include <cstring>
 #include <zlib.h>
 
@@ -53,10 +54,22 @@ bool Unfilter(std::vector<uint8_t>& raw, uint32_t height, size_t stride, int bpp
     return true;
 }
 
+// The first piece of the rows' buffer; it doubles as more data arrives.
+constexpr size_t FIRST_ROWS_BUFFER = 64 * 1024;
+
+const uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
 }  // namespace
 
+bool PngHeaderSides(const uint8_t* data, size_t size, uint32_t& width, uint32_t& height) {
+    width = height = 0;
+    if (!data || size < 8 + 8 + 13 || memcmp(data, SIGNATURE, 8) != 0 || !Is(data + 12, "IHDR")) return false;
+    width = Be32(data + 16);
+    height = Be32(data + 20);
+    return true;
+}
+
 bool ReadPng(const uint8_t* data, size_t size, uint32_t& width, uint32_t& height, std::vector<uint32_t>& pixels) {
-    static const uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     pixels.clear();
     width = height = 0;
     if (!data || size < 8 || memcmp(data, SIGNATURE, 8) != 0) return false;
@@ -92,7 +105,7 @@ bool ReadPng(const uint8_t* data, size_t size, uint32_t& width, uint32_t& height
             }
             expected = size_t(h) * (size_t(w) * bpp + 1);
             // One byte of room beyond the picture shows a stream that is longer.
-            raw.resize(expected + 1);
+            raw.resize(std::min(expected + 1, FIRST_ROWS_BUFFER));
             if (inflateInit(&zs) != Z_OK) { ok = false; break; }
             inflating = true;
             zs.next_out = raw.data();
@@ -104,7 +117,16 @@ bool ReadPng(const uint8_t* data, size_t size, uint32_t& width, uint32_t& height
             zs.next_in = const_cast<Bytef*>(body);
             zs.avail_in = len;
             int rc = Z_OK;
-            while (zs.avail_in && rc == Z_OK) rc = inflate(&zs, Z_NO_FLUSH);
+            while (zs.avail_in && rc == Z_OK) {
+                if (!zs.avail_out && raw.size() < expected + 1) {
+                    // Full: twice the room, up to the picture's size and the one byte.
+                    const size_t have = raw.size();
+                    raw.resize(std::min(expected + 1, have * 2));
+                    zs.next_out = raw.data() + have;
+                    zs.avail_out = uInt(raw.size() - have);
+                }
+                rc = inflate(&zs, Z_NO_FLUSH);
+            }
             if (rc == Z_STREAM_END) ended = true;
             else if (rc != Z_OK) ok = false;
         } else if (Is(type, "IEND")) {

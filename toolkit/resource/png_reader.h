@@ -9,11 +9,17 @@
 
 namespace toolkit {
 
-// No side longer than this is read.
-constexpr uint32_t PNG_MAX_SIDE = 8192;
+// No side longer than this is read: the largest skin picture, a window's
+// background at twice the size, is about half as long.
+constexpr uint32_t PNG_MAX_SIDE = 2048;
 
 // Unpremultiplied 0xAARRGGBB pixels, rows top to bottom. False (and nothing
-// in pixels) for a damaged file or one of a kind not read here.
+// in pixels) for a damaged file or one of a kind not read here. Memory grows
+// with the picture data that arrives, not with what the header claims.
 bool ReadPng(const uint8_t* data, size_t size, uint32_t& width, uint32_t& height, std::vector<uint32_t>& pixels);
+
+// The sides a PNG file's header gives, for a file of any kind of PNG; false
+// when data does not start like one.
+bool PngHeaderSides(const uint8_t* data, size_t size, uint32_t& width, uint32_t& height);
 
 }  // namespace toolkit

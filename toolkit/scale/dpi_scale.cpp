@@ -51,6 +51,19 @@ int ChoosePictureSet(int dpi, const std::vector<int>& factors) {
     return largest ? largest : 1;
 }
 
+SkinRect PlaceAfterDpiChange(const SkinRect& suggested, bool bSuggestedOnScreen, const SkinRect& current,
+                             const SkinSize& wanted) {
+    // In 64 bits: INT_MIN..INT_MAX is a width, too.
+    auto span = [](long a, long b) { return static_cast<long long>(b) - a; };
+    long long cx = wanted.cx > 0 ? wanted.cx : span(current.left, current.right);
+    long long cy = wanted.cy > 0 ? wanted.cy : span(current.top, current.bottom);
+    auto near = [](long long got, long long want) { return got >= want - DPI_RECT_SLACK && got <= want + DPI_RECT_SLACK; };
+    if (bSuggestedOnScreen && near(span(suggested.left, suggested.right), cx) &&
+        near(span(suggested.top, suggested.bottom), cy))
+        return suggested;
+    return SkinRect{current.left, current.top, static_cast<long>(current.left + cx), static_cast<long>(current.top + cy)};
+}
+
 std::wstring PictureSetName(const std::wstring& name, int factor) {
     if (factor <= 1) return name;
     std::wstring suffix = L"@" + base::DecimalText(factor) + L"x";

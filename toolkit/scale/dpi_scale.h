@@ -45,6 +45,18 @@ private:
     int m_dpi = BASE_DPI;
 };
 
+// A DPI change's suggested rectangle is taken only when its size is the
+// window's size at the new DPI within this many pixels either way (the
+// system scales a per-monitor v1 window's rectangle with its own rounding).
+constexpr long DPI_RECT_SLACK = 4;
+
+// Where a window goes on a DPI change: the suggested rectangle when it lies
+// on a monitor and its size is `wanted` within DPI_RECT_SLACK; else the
+// window's current top-left corner at the wanted size. A wanted size that is
+// not positive is the current one. Any four numbers are safe.
+SkinRect PlaceAfterDpiChange(const SkinRect& suggested, bool bSuggestedOnScreen, const SkinRect& current,
+                             const SkinSize& wanted);
+
 // Picture sets: factor 1 is the skin's own pictures, factor 2 their "@2x"
 // partners. The set drawn at a DPI is the smallest whose factor reaches the
 // scale (dpi / 96), or the largest there is when none does; factors that are
