@@ -1,7 +1,23 @@
 #include "comm_message_box.h"
+#include "toolkit/core/accessible.h"
 
 using toolkit::CControl;
 using toolkit::TNotify;
+
+const wchar_t MSGBOX_CAPTION[] = L"Velk极速五笔输入法";
+
+void CCommMessageBox::InitWindow()
+{
+    NameControls({{L"btnClose", L"关闭"}});
+    SetWindowButtons({L"btnClose"});
+    if (toolkit::CAccessibleHost* pReader = GetPaintManager().Accessibility()) pReader->SetAlertDialog();
+}
+
+void CCommMessageBox::FocusDefaultButton()
+{
+    CControl* p = FindControl(m_iMode == MSGBOX_MODE_CONFIRM ? L"btnOk" : L"btnOnlyOk");
+    if (p && p->IsShown() && p->IsEnabled()) p->SetFocus();
+}
 
 void CCommMessageBox::SetMode(int iMode)
 {
@@ -12,6 +28,8 @@ void CCommMessageBox::SetMode(int iMode)
         p->SetVisible(iMode == MSGBOX_MODE_CONFIRM);
     if (CControl* p = FindControl(L"btnCancel"))
         p->SetVisible(iMode == MSGBOX_MODE_CONFIRM);
+    // As in a dialog, the focus starts on the default button.
+    FocusDefaultButton();
 }
 
 void CCommMessageBox::SetTip(const std::wstring& text, const RECT& rcLogo, const RECT& rcInfo)
@@ -44,17 +62,17 @@ void CCommMessageBox::OnClick(TNotify& msg)
 LRESULT CCommMessageBox::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled)
 {
     if (IsKeyMessage(uMsg) && wParam == VK_SPACE) {
+        // A keyboard user's Space presses the focused button (the toolkit
+        // does); a mouse user's presses nothing.
+        if (uMsg == WM_KEYDOWN && GetPaintManager().KeyboardTarget()) return 0;
         bHandled = true;
         return 0;
     }
     if (uMsg == WM_KEYDOWN && wParam == VK_RETURN) {
-        // Enter answers like btnOk; where btnOk is hidden it cannot hold the
-        // focus, so the focus goes and Enter finds no button.
-        CControl* pOk = FindControl(L"btnOk");
-        if (pOk && pOk->IsShown() && pOk->IsEnabled())
-            pOk->SetFocus();
-        else
-            GetPaintManager().SetFocus(nullptr);
+        // Enter presses the focused button, as in a dialog; with none, the
+        // default one. (The toolkit takes Enter on a button as a click.)
+        CControl* p = GetPaintManager().GetFocus();
+        if (!p || !p->IsShown() || !p->IsEnabled()) FocusDefaultButton();
     }
     return WindowImplBase::MessageHandler(uMsg, wParam, lParam, bHandled);
 }
@@ -63,7 +81,18 @@ UINT ShowCommMessageBox(HWND hwndOwner, int iMode, const std::wstring& text, con
                         const RECT& rcInfo)
 {
     CCommMessageBox box;
-    if (!box.Create(hwndOwner, L"", toolkit::UI_WNDSTYLE_DIALOG, 0))
+    // The box shows as it is made: its owner takes no input from then on
+    // (the modal run enables it again at the end).
+    struct COwnerDisabled {
+        HWND h;
+        bool bWasEnabled;
+        explicit COwnerDisabled(HWND hOwner) : h(hOwner), bWasEnabled(hOwner && !EnableWindow(hOwner, FALSE)) {}
+        ~COwnerDisabled()
+        {
+            if (bWasEnabled && !IsWindowEnabled(h)) EnableWindow(h, TRUE);
+        }
+    } disabled(hwndOwner);
+    if (!box.Create(hwndOwner, MSGBOX_CAPTION, toolkit::UI_WNDSTYLE_DIALOG, 0))
         return MSGBOX_RESULT_QUIT;
     box.CenterWindow();
     box.SetMode(iMode);

@@ -13,6 +13,9 @@ constexpr UINT MSGBOX_RESULT_QUIT = 0;      // a quit request ended it (posted a
 constexpr UINT MSGBOX_RESULT_ESC = 1;
 constexpr UINT MSGBOX_RESULT_CONTINUE = 2;
 
+// The box's window text: its caption, for readers and the task switcher.
+extern const wchar_t MSGBOX_CAPTION[];
+
 class CCommMessageBox : public CPluginWindow {
 public:
     CCommMessageBox() : CPluginWindow(L"ComboxInputSettingInst.xml") {}
@@ -25,11 +28,13 @@ public:
 
 protected:
     LPCWSTR GetWindowClassName() const override { return L"VelkImeMessageBox"; }
-    void InitWindow() override { NameControls({{L"btnClose", L"关闭"}}); }
+    void InitWindow() override;
     void OnClick(toolkit::TNotify& msg) override;
     LRESULT MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
 
 private:
+    // The button Enter presses when none has the focus: 确认 in either mode.
+    void FocusDefaultButton();
     // Set by the caller through SetMode; confirmation until then, so a click
     // before it reads a defined mode.
     int m_iMode = MSGBOX_MODE_CONFIRM;

@@ -7,6 +7,7 @@
 #include "comm_message_box.h"
 #include "input_setting_unist.h"
 #include "install_path.h"
+#include "install_path_rules.h"
 #include "base/handle.h"
 #include "base/number_text.h"
 
@@ -24,6 +25,11 @@ const wchar_t ALREADY_INSTALLED_TEXT[] = L"您已安装了Velk极速五笔输入
 const wchar_t INVALID_PATH_TEXT[] = L"您输入的路径不合法。";
 const RECT CONFIRM_LOGO = {29, 60, 64, 95}, CONFIRM_INFO = {64, 70, 334, 84};
 const RECT NOTICE_LOGO = {99, 60, 134, 95}, NOTICE_INFO = {134, 70, 274, 84};
+
+// The sentences the pictures show, for readers.
+const wchar_t START_SLOGAN[] = L"极速五笔 快人一步：精准、流畅、安心";
+const wchar_t INSTALLING_SENTENCE[] = L"正在为您安装极速五笔，请稍候";
+const wchar_t FINISH_SENTENCE[] = L"安装完成，开始极速输入吧！";
 
 constexpr DWORD IME_LAYOUT_FIRST = 0xE01F0804;
 constexpr int IME_LAYOUT_COUNT = 256;
@@ -46,7 +52,18 @@ void CInputSetting::InitWindow()
     m_slot.Publish(m_hWnd);
     NameControls({{L"btnMinPageStart", L"最小化"}, {L"btnClosePageStart", L"关闭"}, {L"btnMinPageOn", L"最小化"},
                   {L"btnClosePageOn", L"关闭"}, {L"comSelectPath", L"浏览"}, {L"edtSetInstallPath", L"安装路径"},
-                  {L"prgInstall", L"安装进度"}});
+                  {L"prgInstall", L"安装进度"}, {L"lbImage", START_SLOGAN}, {L"lbFinishBk", FINISH_SENTENCE}});
+    NamePicture(L"lb_inst_on.png", INSTALLING_SENTENCE);
+    SetWindowButtons({L"btnMinPageStart", L"btnClosePageStart", L"btnMinPageOn", L"btnClosePageOn"});
+    // The arrow does what the text beside it does: one Tab stop, one ring.
+    GetPaintManager().SetFocusPart(FindControl(L"btnCustomShow"), FindControl(L"btnCustom"));
+    // 浏览 is the folder button the path box draws at its right end.
+    if (auto* pCombo = FindControlAs<toolkit::CCombo>(L"comSelectPath")) {
+        const RECT rc = pCombo->GetLayoutPos();
+        int32_t l = 0, t = 0, r = 0, b = 0;
+        DropDownButtonOffsets(rc.right - rc.left, rc.bottom - rc.top, l, t, r, b);
+        pCombo->SetDropButton(toolkit::SkinRect{l, t, r, b});
+    }
     m_iInstState = INST_STATE_START;
     ShowInstPage();
     SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -231,9 +248,11 @@ LRESULT CInputSetting::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, b
         case VK_ESCAPE:
             return 0;  // on to the normal dispatch, but never the base's close on Esc
         case VK_SPACE:
-            // Paths hold spaces: the path field gets its Space, nothing else
-            // does (a focused button or check box is never pressed by it).
+            // Paths hold spaces: the path field gets its Space. A keyboard
+            // user's Space acts on the focused control (the toolkit presses
+            // it); a mouse user's presses nothing.
             if ((uMsg == WM_KEYDOWN || uMsg == WM_KEYUP) && IsForPathField()) break;
+            if (uMsg == WM_KEYDOWN && GetPaintManager().KeyboardTarget()) break;
             bHandled = true;
             return 0;
         case VK_F4:
@@ -241,6 +260,9 @@ LRESULT CInputSetting::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, b
             return 0;
         case VK_RETURN:
             if (uMsg != WM_KEYDOWN) break;
+            // With the focus ring on a control, Enter is that control's:
+            // never the opposite of what it shows.
+            if (GetPaintManager().KeyboardTarget()) break;
             // Taken here, so the focused button is not pressed as well.
             bHandled = true;
             if (m_iInstState == INST_STATE_START)

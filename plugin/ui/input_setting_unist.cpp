@@ -38,6 +38,19 @@ int UninstallerCheckValue()
     return w->IsDeletePersonalConfigSelected() ? 1 : 0;
 }
 
+CInputSettingUnist::CInputSettingUnist(const CWindowSlot& slot)
+    : CPluginWindow(L"InputSettingUninst.xml"), m_slot(slot)
+{
+    AddNotifyHandler(L"setfocus", [this](TNotify& msg) { OnFocusChanged(msg); });
+}
+
+void CInputSettingUnist::OnFocusChanged(TNotify& msg)
+{
+    if (m_bTipCleared || !msg.pSender || msg.pSender->GetName() != L"reasonEdit") return;
+    msg.pSender->SetText(std::wstring());
+    m_bTipCleared = true;
+}
+
 bool CInputSettingUnist::IsDeletePersonalConfigSelected() const
 {
     COption* p = FindControlAs<COption>(L"ckDeletePersonalConfig");
@@ -49,6 +62,9 @@ void CInputSettingUnist::InitWindow()
     // Published as soon as it exists: requests may come before Create returns.
     m_slot.Publish(m_hWnd);
     NameControls({{L"btnMin", L"最小化"}, {L"btnClose", L"关闭"}, {L"prgInstall", L"卸载进度"}, {L"reasonEdit", L"意见反馈"}});
+    SetWindowButtons({L"btnMin", L"btnClose"});
+    // The skin's text is the hint, until the first press or focus.
+    if (auto* p = FindControlAs<toolkit::CTextField>(L"reasonEdit")) p->SetPlaceholder(p->GetText());
     m_iUninstState = UNINST_STATE_START;
     ShowUninstPage(UNINST_STATE_START);
     MakeTopmost();
@@ -180,12 +196,19 @@ LRESULT CInputSettingUnist::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM, boo
         case VK_ESCAPE:
             // Normal dispatch, but not the base's close on Esc.
             return 0;
-        case VK_F4:
         case VK_SPACE:
+            // A keyboard user's Space acts on the focused control (the
+            // toolkit presses it); never typed into the feedback box.
+            if (uMsg == WM_KEYDOWN && GetPaintManager().KeyboardTarget()) return 0;
+            bHandled = true;
+            return 0;
+        case VK_F4:
             bHandled = true;
             return 0;
         case VK_RETURN:
             if (uMsg == WM_KEYDOWN) {
+                // With the focus ring on a control, Enter is that control's.
+                if (GetPaintManager().KeyboardTarget()) return 0;
                 bHandled = true;
                 if (m_iUninstState != UNINST_STATE_RUNNING) EndLoop();
             }

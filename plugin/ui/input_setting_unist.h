@@ -26,8 +26,7 @@ class CInputSettingUnist : public CPluginWindow {
 public:
     // slot: the uninstaller slot ShowUnInstall holds; the window publishes
     // its handle there.
-    explicit CInputSettingUnist(const CWindowSlot& slot)
-        : CPluginWindow(L"InputSettingUninst.xml"), m_slot(slot) {}
+    explicit CInputSettingUnist(const CWindowSlot& slot);
 
     static constexpr WindowKind KIND = WindowKind::Uninstaller;
 
@@ -55,6 +54,9 @@ protected:
 
 private:
     void EndLoop() { PostQuitMessage(0); }
+    // The feedback box's first focus from the keyboard removes the hint,
+    // as the first mouse press does.
+    void OnFocusChanged(toolkit::TNotify& msg);
 
     const CWindowSlot& m_slot;
     int m_iReasonMask = 0;

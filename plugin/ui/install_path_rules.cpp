@@ -72,10 +72,24 @@ bool CheckDriveLetterText(std::wstring& text, const std::wstring& letters)
     return letters.find(text[0]) != std::wstring::npos;
 }
 
+namespace {
+// The folder button at the right end of the drop-down box.
+constexpr int32_t DROP_BUTTON_FROM_RIGHT = 25, DROP_BUTTON_RIGHT_GAP = 5, DROP_BUTTON_INSET = 5;
+}  // namespace
+
 bool IsInDropDownHitArea(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t x, int32_t y)
 {
     (void)left;  // the area hangs off the right edge only
     // Window coordinates are 32-bit; in 64 bits the offsets cannot overflow.
     const int64_t r = right, t = top, b = bottom;
-    return x >= r - 25 && x < r - 5 && y >= t + 5 && y < b - 5;
+    return x >= r - DROP_BUTTON_FROM_RIGHT && x < r - DROP_BUTTON_RIGHT_GAP && y >= t + DROP_BUTTON_INSET &&
+           y < b - DROP_BUTTON_INSET;
+}
+
+void DropDownButtonOffsets(int32_t cx, int32_t cy, int32_t& left, int32_t& top, int32_t& right, int32_t& bottom)
+{
+    left = cx - DROP_BUTTON_FROM_RIGHT;
+    top = DROP_BUTTON_INSET;
+    right = cx - DROP_BUTTON_RIGHT_GAP;
+    bottom = cy - DROP_BUTTON_INSET;
 }

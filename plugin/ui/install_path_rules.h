@@ -45,3 +45,6 @@ bool CheckDriveLetterText(std::wstring& text, const std::wstring& letters);
 // The drop-down box's button: from (right - 25, top + 5) to
 // (right - 5, bottom - 5), left and top edges inside, right and bottom outside.
 bool IsInDropDownHitArea(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t x, int32_t y);
+// The same button as offsets from the top-left corner of a box cx by cy
+// (left, top, right, bottom): where the box draws it.
+void DropDownButtonOffsets(int32_t cx, int32_t cy, int32_t& left, int32_t& top, int32_t& right, int32_t& bottom);

@@ -75,6 +75,20 @@ void CPluginWindow::NameControls(std::initializer_list<SpokenName> names)
         if (toolkit::CControl* p = FindControl(n.control)) GetPaintManager().SetAccessibleName(p, n.name);
 }
 
+void CPluginWindow::NamePicture(const wchar_t* image, const wchar_t* name)
+{
+    std::vector<toolkit::CControl*> all;
+    if (toolkit::CControl* root = GetPaintManager().GetRoot()) root->CollectControls(all);
+    for (toolkit::CControl* p : all)
+        if (p->GetKind() == toolkit::ControlKind::Label && p->GetBkImage() == image)
+            GetPaintManager().SetAccessibleName(p, name);
+}
+
+void CPluginWindow::SetWindowButtons(std::initializer_list<const wchar_t*> controls)
+{
+    for (const wchar_t* name : controls) GetPaintManager().SetWindowButton(FindControl(name));
+}
+
 void CPluginWindow::SetProgressBar(toolkit::CProgress* pBar, int value)
 {
     if (!pBar) return;

@@ -39,6 +39,12 @@ protected:
         const wchar_t* name;
     };
     void NameControls(std::initializer_list<SpokenName> names);
+    // A picture without a skin name that carries a sentence: the sentence
+    // is its name.
+    void NamePicture(const wchar_t* image, const wchar_t* name);
+    // The buttons that act on the window itself (minimise, close): Tab
+    // reaches them after the page's content.
+    void SetWindowButtons(std::initializer_list<const wchar_t*> controls);
 
     // Sets the bar to value percent, its fore image "prg_full.png" cut to that
     // share of the picture's width. Nothing without a bar.

@@ -47,6 +47,7 @@ ControlState ReadControl(HWND hWnd, const std::wstring& name) {
         st.enabled = p->IsEnabled();
         st.focused = p->IsFocused();
         st.pos = p->GetPos();
+        st.target = p->GetTargetRect();
         st.text = p->GetText();
         st.bkImage = p->GetBkImage();
         st.font = p->GetFont();

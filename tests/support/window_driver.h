@@ -21,6 +21,7 @@ struct ControlState {
     bool selected = false; // options
     bool focused = false;
     RECT pos{};            // window client coordinates
+    RECT target{};         // the part that takes a press (a drop-down box's button), the same coordinates
     std::wstring text;
     std::wstring bkImage;
     std::wstring foreImage;  // progress bars

@@ -162,7 +162,7 @@ TEST_F(AccessibleTest, TreeOfTheTestSkin) {
         {L"btnDisabled", L"", ROLE_SYSTEM_PUSHBUTTON, STATE_SYSTEM_UNAVAILABLE, 1, L""},
         {L"btnLink", L"协议", ROLE_SYSTEM_LINK, F | STATE_SYSTEM_LINKED, 1, L""},
         {L"opt", L"选项", ROLE_SYSTEM_CHECKBUTTON, F | STATE_SYSTEM_CHECKED, 1, L""},
-        {L"combo", L"", ROLE_SYSTEM_BUTTONDROPDOWN, STATE_SYSTEM_HASPOPUP, 1, L""},
+        {L"combo", L"", ROLE_SYSTEM_BUTTONDROPDOWN, F | STATE_SYSTEM_HASPOPUP, 1, L""},
         {L"edit", L"路径", ROLE_SYSTEM_TEXT, F, 1, L""},
         {L"prg", L"", ROLE_SYSTEM_PROGRESSBAR, STATE_SYSTEM_READONLY, 1, L"0%"},
         {L"rich", L"", ROLE_SYSTEM_TEXT, F, 1, L"请输入"},
@@ -189,7 +189,11 @@ TEST_F(AccessibleTest, TreeOfTheTestSkin) {
         EXPECT_EQ(got.state, r.state) << r.control;
         EXPECT_EQ(tree[i].depth, r.depth) << r.control;
         EXPECT_EQ(got.value, r.value) << r.control;
-        EXPECT_TRUE(SameRect(got.screen, OnScreen(hwnd, win.FindControl(r.control)->GetPos()))) << r.control;
+        // Where the control takes a press: a drop-down box's button, which
+        // without a place of its own is the square at the box's right end.
+        RECT place = win.FindControl(r.control)->GetPos();
+        if (std::wstring(r.control) == L"combo") place.left = place.right - (place.bottom - place.top);
+        EXPECT_TRUE(SameRect(got.screen, OnScreen(hwnd, place))) << r.control;
     }
 }
 
@@ -570,15 +574,16 @@ TEST_F(AccessibleTest, FocusRingOnlyAfterTabInTheSkinsColours) {
     EXPECT_TRUE(win.FindControl(L"btnOk")->IsFocused());
     EXPECT_TRUE(unchanged());
     SaveScreenshot(hwnd, L"toolkit_focus_mouse");
-    // Tab, Shift+Tab: back on the button, ringed: dark outside, light inside
-    // (the test skin's texts are black and white), and nothing beyond.
+    // Tab, Shift+Tab: back on the button, ringed in the skin's text colours
+    // (black and white): light outside on this dark background, dark
+    // inside, and nothing beyond.
     PressKey(hwnd, VK_TAB);
     Pump(40);
     PressShiftTab(hwnd);
     Pump(80);
     ASSERT_TRUE(win.FindControl(L"btnOk")->IsFocused());
     for (long d = 1; d <= reach; ++d)
-        EXPECT_EQ(pixel(ok.left - d, y), d <= inner ? 0xFFFFFFFFu : 0xFF000000u) << d << " px left of the button";
+        EXPECT_EQ(pixel(ok.left - d, y), d <= inner ? 0xFF000000u : 0xFFFFFFFFu) << d << " px left of the button";
     EXPECT_EQ(pixel(ok.left - reach - 1, y), before.back());
     EXPECT_EQ(win.GetPaintManager().FocusRingControl(), win.FindControl(L"btnOk"));
     SaveScreenshot(hwnd, L"toolkit_focus_ring");

@@ -544,9 +544,9 @@ TEST_F(WindowTest, FieldLimitsFromAttributes) {
 }
 
 TEST_F(WindowTest, TabWalksTheFocusableControlsAndLeavesTextFields) {
-    // In reading order: btnCap, btnOk, btnLink, opt, edit, rich (hidden and
-    // disabled ones are skipped; the combo takes no focus).
-    const wchar_t* ring[] = {L"btnCap", L"btnOk", L"btnLink", L"opt", L"edit", L"rich", L"btnCap"};
+    // In reading order: btnCap, btnOk, btnLink, opt, edit, combo (by its
+    // button at its right end), rich; hidden and disabled ones are skipped.
+    const wchar_t* ring[] = {L"btnCap", L"btnOk", L"btnLink", L"opt", L"edit", L"combo", L"rich", L"btnCap"};
     win.FindControl(L"btnCap")->SetFocus();
     for (size_t i = 1; i < sizeof(ring) / sizeof(ring[0]); ++i) {
         HWND target = GetFocus();  // the window, or a field's native control

@@ -37,11 +37,19 @@ protected:
 
 const long F = STATE_SYSTEM_FOCUSABLE, HIDDEN = STATE_SYSTEM_INVISIBLE, RO = STATE_SYSTEM_READONLY;
 
+// The sentences the pictures show.
+const wchar_t SLOGAN[] = L"极速五笔 快人一步：精准、流畅、安心";
+const wchar_t INSTALLING_SENTENCE[] = L"正在为您安装极速五笔，请稍候";
+const wchar_t FINISH_SENTENCE[] = L"安装完成，开始极速输入吧！";
+// 浏览 is the folder button at the path box's right end (114, 310, 366 x 34).
+const RECT BROWSE_BUTTON = {455, 315, 475, 339};
+
 }  // namespace
 
 // Every control of both pages in the quick view, against the skin's table:
-// pictures without text are left out, picture buttons are named by the
-// window, the hidden page's controls are there and invisible.
+// pictures without text are left out, pictures that show a sentence and
+// picture buttons are named by the window, the hidden page's controls are
+// there and invisible.
 TEST_F(InstallerAccessibilityTest, TreeOfTheStartPageMatchesTheSkin)
 {
     bool bShown = RunInstaller(host, L"VelkIme", [&](HWND h) {
@@ -54,20 +62,25 @@ TEST_F(InstallerAccessibilityTest, TreeOfTheStartPageMatchesTheSkin)
             {"btnMinPageStart", L"最小化", ROLE_SYSTEM_PUSHBUTTON, F},
             {"btnClosePageStart", L"关闭", ROLE_SYSTEM_PUSHBUTTON, F},
             {"lbInstPath", L"安装路径：", ROLE_SYSTEM_STATICTEXT, RO | HIDDEN},
+            {"lbImage", SLOGAN, ROLE_SYSTEM_STATICTEXT, RO},
             {"btnInstallNow", L"一键安装", ROLE_SYSTEM_PUSHBUTTON, F},
-            {"btnCustom", L"自定义", ROLE_SYSTEM_PUSHBUTTON, F},
+            // The arrow leaves the focus to the text beside it: one Tab stop.
+            {"btnCustom", L"自定义", ROLE_SYSTEM_PUSHBUTTON, 0},
             {"btnCustomShow", L"自定义", ROLE_SYSTEM_PUSHBUTTON, F},
-            {"comSelectPath", L"浏览", ROLE_SYSTEM_BUTTONDROPDOWN, STATE_SYSTEM_HASPOPUP | HIDDEN},
+            {"comSelectPath", L"浏览", ROLE_SYSTEM_BUTTONDROPDOWN, STATE_SYSTEM_HASPOPUP | HIDDEN, BROWSE_BUTTON},
             {"edtSetInstallPath", L"安装路径", ROLE_SYSTEM_TEXT, HIDDEN},
             {"lbInstallNote", L"继续安装视同您已了解并接受", ROLE_SYSTEM_STATICTEXT, RO | HIDDEN},
             {"btnLicense", L"最终用户许可协议", ROLE_SYSTEM_LINK, STATE_SYSTEM_LINKED | HIDDEN},
             {"ckSetDefaultInput", L"设置为默认输入法", ROLE_SYSTEM_CHECKBUTTON, F | STATE_SYSTEM_CHECKED},
+            {"lbFinishBk", FINISH_SENTENCE, ROLE_SYSTEM_STATICTEXT, RO | HIDDEN},
             {"btnInstallFinish", L"安装完成", ROLE_SYSTEM_PUSHBUTTON, HIDDEN},
             {"ckRecSoft1", L"", ROLE_SYSTEM_CHECKBUTTON, STATE_SYSTEM_CHECKED | HIDDEN},
             {"ckRecSoft2", L"", ROLE_SYSTEM_CHECKBUTTON, STATE_SYSTEM_CHECKED | HIDDEN},
             {"pageInstallOn", L"", ROLE_SYSTEM_PANE, HIDDEN},
             {"pageInstallOn/=Velk极速五笔输入法-安装", L"Velk极速五笔输入法-安装", ROLE_SYSTEM_STATICTEXT, RO | HIDDEN},
             {"pageInstallOn/=正在安装......", L"正在安装......", ROLE_SYSTEM_STATICTEXT, RO | HIDDEN},
+            // The page's picture (no skin name) at 85, 188, 348 x 33.
+            {"pageInstallOn", INSTALLING_SENTENCE, ROLE_SYSTEM_STATICTEXT, RO | HIDDEN, RECT{85, 188, 433, 221}},
             {"btnMinPageOn", L"最小化", ROLE_SYSTEM_PUSHBUTTON, HIDDEN},
             {"btnClosePageOn", L"关闭", ROLE_SYSTEM_PUSHBUTTON, HIDDEN},
             {"prgInstall", L"安装进度", ROLE_SYSTEM_PROGRESSBAR, RO | HIDDEN},
@@ -79,10 +92,10 @@ TEST_F(InstallerAccessibilityTest, TreeOfTheStartPageMatchesTheSkin)
         CAccRef root = AccessibleOf(h);
         struct Row { const wchar_t* control; const wchar_t* name; long role; long state; };
         const Row custom[] = {
-            {L"btnCustom", L"返回", ROLE_SYSTEM_PUSHBUTTON, F},
+            {L"btnCustom", L"返回", ROLE_SYSTEM_PUSHBUTTON, 0},
             {L"btnCustomShow", L"返回", ROLE_SYSTEM_PUSHBUTTON, F | STATE_SYSTEM_FOCUSED},
             {L"btnInstallNow", L"立即安装", ROLE_SYSTEM_PUSHBUTTON, F},
-            {L"comSelectPath", L"浏览", ROLE_SYSTEM_BUTTONDROPDOWN, STATE_SYSTEM_HASPOPUP},
+            {L"comSelectPath", L"浏览", ROLE_SYSTEM_BUTTONDROPDOWN, F | STATE_SYSTEM_HASPOPUP},
             {L"edtSetInstallPath", L"安装路径", ROLE_SYSTEM_TEXT, F},
             {L"btnLicense", L"最终用户许可协议", ROLE_SYSTEM_LINK, F | STATE_SYSTEM_LINKED},
             {L"ckSetDefaultInput", L"设置为默认输入法", ROLE_SYSTEM_CHECKBUTTON, HIDDEN | STATE_SYSTEM_CHECKED},
@@ -98,6 +111,12 @@ TEST_F(InstallerAccessibilityTest, TreeOfTheStartPageMatchesTheSkin)
         CAccRef path = ObjectOf(root.get(), h, L"edtSetInstallPath", ROLE_SYSTEM_TEXT);
         ASSERT_TRUE(path);
         EXPECT_EQ(Describe(path.get()).value, ReadControl(h, L"edtSetInstallPath").text);
+        // 浏览's place is the folder button the box draws, not the whole box.
+        CAccRef browse = ObjectOf(root.get(), h, L"comSelectPath", ROLE_SYSTEM_BUTTONDROPDOWN);
+        ASSERT_TRUE(browse);
+        RECT want = ScreenRect(h, ScaledRect(BROWSE_BUTTON));
+        const RECT got = Describe(browse.get()).screen;
+        EXPECT_TRUE(EqualRect(&got, &want));
         ASSERT_TRUE(ClickControl(h, L"btnClosePageStart"));
         EXPECT_TRUE(WaitGone(INSTALLER_CLASS));
     });
@@ -201,27 +220,29 @@ TEST_F(InstallerAccessibilityTest, TabWalksEachPageInReadingOrderWithTheRing)
         CEventRecorder events;
         ASSERT_TRUE(WaitShown(h, L"btnInstallNow"));
         Snap(h, L"installer_keyboard_before_tab");
-        // Quick view (the rec-soft options stay hidden without a catalogue).
-        ExpectTabOrder(h, {L"btnMinPageStart", L"btnClosePageStart", L"btnInstallNow", L"btnCustomShow", L"btnCustom",
-                           L"ckSetDefaultInput"});
+        // Quick view (the rec-soft options stay hidden without a catalogue):
+        // the page's content in reading order, then the window's own
+        // buttons; 自定义 and its arrow are one stop.
+        ExpectTabOrder(h, {L"btnInstallNow", L"btnCustomShow", L"ckSetDefaultInput", L"btnMinPageStart",
+                           L"btnClosePageStart"});
         ASSERT_TRUE(TabTo(h, L"btnInstallNow"));
         Snap(h, L"installer_keyboard_ring_install");
-        // Custom view, switched with the mouse: the path field joins in.
+        // Custom view, switched with the mouse: the path field, its folder
+        // button and the link join in.
         ASSERT_TRUE(ClickControl(h, L"btnCustomShow"));
         ASSERT_TRUE(WaitShown(h, L"edtSetInstallPath"));
-        ExpectTabOrder(h, {L"btnMinPageStart", L"btnClosePageStart", L"btnInstallNow", L"btnCustomShow", L"btnCustom",
-                           L"edtSetInstallPath", L"btnLicense"});
+        ExpectTabOrder(h, {L"btnInstallNow", L"btnCustomShow", L"edtSetInstallPath", L"comSelectPath", L"btnLicense",
+                           L"btnMinPageStart", L"btnClosePageStart"});
         ASSERT_TRUE(TabTo(h, L"edtSetInstallPath"));
         Snap(h, L"installer_keyboard_ring_path");
         // The reader follows: our buttons tell their focus, the system tells
         // the native field's, which answers with its object in our tree.
         EXPECT_TRUE(events.Has(EVENT_OBJECT_FOCUS, ROLE_SYSTEM_PUSHBUTTON, L"立即安装"));
         EXPECT_TRUE(WaitFor([&] { return events.Has(EVENT_OBJECT_FOCUS, ROLE_SYSTEM_TEXT, L"安装路径"); }, 2000));
-        // The keys keep their meaning: Enter on the focused close button
-        // starts the install, as Enter does anywhere on the start page.
-        ASSERT_TRUE(TabTo(h, L"btnClosePageStart"));
+        // Enter in the path field starts the install, as it always does.
+        ASSERT_TRUE(TabTo(h, L"edtSetInstallPath"));
         events.Clear();
-        PressKey(h, VK_RETURN);
+        PressKey(ReadControl(h, L"edtSetInstallPath").native, VK_RETURN);
         ASSERT_TRUE(installing.Wait());
         ASSERT_TRUE(WaitShown(h, L"pageInstallOn"));
         // The focused button went with its page: the focus, heard by the
@@ -239,11 +260,13 @@ TEST_F(InstallerAccessibilityTest, TabWalksEachPageInReadingOrderWithTheRing)
         goOn.Set();
         PostMessageW(h, WM_INST_PROGRESS, 100, 0);
         ASSERT_TRUE(WaitFor([&] { return OnFinishPage(h); }));
-        EXPECT_TRUE(HeardFocusOn(events, h, L"btnMinPageStart"));
-        EXPECT_EQ(RingedControl(h), L"btnMinPageStart");
-        ExpectTabOrder(h, {L"btnMinPageStart", L"btnClosePageStart", L"btnInstallFinish"});
+        // The content comes first: the finish button, not minimise.
+        EXPECT_TRUE(HeardFocusOn(events, h, L"btnInstallFinish"));
+        EXPECT_EQ(RingedControl(h), L"btnInstallFinish");
+        ExpectTabOrder(h, {L"btnInstallFinish", L"btnMinPageStart", L"btnClosePageStart"});
+        ASSERT_TRUE(TabTo(h, L"btnInstallFinish"));
         Snap(h, L"installer_keyboard_ring_finish");
-        PressKey(h, VK_RETURN);  // leaves the finish page
+        PressKey(h, VK_RETURN);  // presses 安装完成: leaves
         EXPECT_TRUE(WaitGone(INSTALLER_CLASS));
     });
     ASSERT_TRUE(bShown);
@@ -270,15 +293,17 @@ TEST_F(InstallerAccessibilityTest, MessageBoxIsReadAndAnsweredByTheReader)
             // Placed by the installer for its question.
             {"lbTipInfo", L"您已安装了Velk极速五笔输入法，确认安装吗？", ROLE_SYSTEM_STATICTEXT, RO, RECT{64, 70, 334, 84}},
             {"btnClose", L"关闭", ROLE_SYSTEM_PUSHBUTTON, F},
-            {"btnOk", L"确认", ROLE_SYSTEM_PUSHBUTTON, F},
+            // The focus starts on the default button.
+            {"btnOk", L"确认", ROLE_SYSTEM_PUSHBUTTON, F | STATE_SYSTEM_FOCUSED},
             {"btnCancel", L"取消", ROLE_SYSTEM_PUSHBUTTON, F},
             {"btnOnlyOk", L"确认", ROLE_SYSTEM_PUSHBUTTON, HIDDEN},
         });
         {
             CAccRef root = AccessibleOf(box);
             ASSERT_TRUE(root);
-            // The box has no window text: the skin's title names it.
+            // A dialog, named by its caption.
             EXPECT_EQ(Describe(root.get()).name, L"Velk极速五笔输入法");
+            EXPECT_EQ(Describe(root.get()).role, ROLE_SYSTEM_DIALOG);
             EXPECT_TRUE(FindByName(root.get(), L"您已安装了Velk极速五笔输入法，确认安装吗？", ROLE_SYSTEM_STATICTEXT));
             EXPECT_TRUE(FindByName(root.get(), L"确认", ROLE_SYSTEM_PUSHBUTTON));
             // The owner is disabled meanwhile: its controls take no action.
@@ -287,7 +312,7 @@ TEST_F(InstallerAccessibilityTest, MessageBoxIsReadAndAnsweredByTheReader)
             ASSERT_TRUE(ownerInstall);
             EXPECT_EQ(ownerInstall->accDoDefaultAction(SelfChild()), DISP_E_MEMBERNOTFOUND);
         }
-        ExpectTabOrder(box, {L"btnClose", L"btnOk", L"btnCancel"});
+        ExpectTabOrder(box, {L"btnOk", L"btnCancel", L"btnClose"});
         ASSERT_TRUE(TabTo(box, L"btnOk"));
         Snap(box, L"msgbox_keyboard_ring");
         {

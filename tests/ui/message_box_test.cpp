@@ -171,9 +171,10 @@ TEST_F(MessageBoxTest, ResultsOfButtonsAndKeysInBothModes)
     const BoxCase cases[] = {
         {"confirm btnOk", MSGBOX_MODE_CONFIRM, click(L"btnOk"), MSGBOX_RESULT_CONTINUE, false},
         {"confirm Enter", MSGBOX_MODE_CONFIRM, key(VK_RETURN), MSGBOX_RESULT_CONTINUE, false},
+        // Enter presses the focused button, as in a dialog: 取消 cancels.
         {"confirm Enter with btnCancel focused", MSGBOX_MODE_CONFIRM,
          [](HWND h) { FocusControl(h, L"btnCancel"); PressKey(h, VK_RETURN); return true; },
-         MSGBOX_RESULT_CONTINUE, false},
+         MSGBOX_RESULT_QUIT, true},
         {"confirm btnCancel", MSGBOX_MODE_CONFIRM, click(L"btnCancel"), MSGBOX_RESULT_QUIT, true},
         {"confirm btnClose", MSGBOX_MODE_CONFIRM, click(L"btnClose"), MSGBOX_RESULT_QUIT, true},
         {"confirm Esc", MSGBOX_MODE_CONFIRM, key(VK_ESCAPE), MSGBOX_RESULT_ESC, false},
@@ -187,9 +188,10 @@ TEST_F(MessageBoxTest, ResultsOfButtonsAndKeysInBothModes)
         {"notice btnOnlyOk", MSGBOX_MODE_NOTICE, click(L"btnOnlyOk"), MSGBOX_RESULT_CONTINUE, false},
         {"notice btnClose", MSGBOX_MODE_NOTICE, click(L"btnClose"), MSGBOX_RESULT_CONTINUE, false},
         {"notice Esc", MSGBOX_MODE_NOTICE, key(VK_ESCAPE), MSGBOX_RESULT_ESC, false},
+        {"notice Enter", MSGBOX_MODE_NOTICE, key(VK_RETURN), MSGBOX_RESULT_CONTINUE, false},
         {"notice Enter with btnOnlyOk focused", MSGBOX_MODE_NOTICE,
-         [](HWND h) { FocusControl(h, L"btnOnlyOk"); PressKey(h, VK_RETURN); return StillOpenThenEsc(h); },
-         MSGBOX_RESULT_ESC, false},
+         [](HWND h) { FocusControl(h, L"btnOnlyOk"); PressKey(h, VK_RETURN); return true; },
+         MSGBOX_RESULT_CONTINUE, false},
         {"notice Space on focused btnOnlyOk", MSGBOX_MODE_NOTICE,
          [](HWND h) { FocusControl(h, L"btnOnlyOk"); PressKey(h, VK_SPACE); return StillOpenThenEsc(h); },
          MSGBOX_RESULT_ESC, false},
@@ -272,7 +274,11 @@ TEST_F(MessageBoxTest, ModesShowTheirButtonsTextAndPlacement)
         // The rectangles the window gives are 96-DPI ones: scaled like the skin's.
         EXPECT_TRUE(SameRect(info.pos, ScaledRect(c.rcInfo)));
         EXPECT_TRUE(SameRect(logo.pos, ScaledRect(c.rcLogo)));
-        EXPECT_EQ(std::wstring(title), L"");
+        // Its caption, for readers and the task switcher (the box has no
+        // system caption to show it).
+        EXPECT_EQ(std::wstring(title), MSGBOX_CAPTION);
+        // As in a dialog, the focus starts on the default button.
+        EXPECT_TRUE(c.bOk ? ok.focused : onlyOk.focused);
         EXPECT_EQ(static_cast<DWORD>(style) & toolkit::UI_WNDSTYLE_DIALOG, toolkit::UI_WNDSTYLE_DIALOG);
         EXPECT_TRUE(bShot);
     }

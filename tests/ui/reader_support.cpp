@@ -17,7 +17,7 @@ VARIANT SelfChild()
 CAccRef ObjectOf(IAccessible* root, HWND h, const wchar_t* control, long role)
 {
     ControlState st = ReadControl(h, control);
-    return st.found ? FindAt(root, ScreenRect(h, st.pos), role, st.shown) : CAccRef();
+    return st.found ? FindAt(root, ScreenRect(h, st.target), role, st.shown) : CAccRef();
 }
 
 namespace {
@@ -74,7 +74,7 @@ void ExpectTabOrder(HWND h, const std::vector<const wchar_t*>& order)
 
 bool HeardFocusOn(CEventRecorder& events, HWND h, const wchar_t* control)
 {
-    RECT want = ScreenRect(h, ReadControl(h, control).pos);
+    RECT want = ScreenRect(h, ReadControl(h, control).target);
     return WaitFor([&] {
         for (const AccEvent& e : events.Events())
             if (e.event == EVENT_OBJECT_FOCUS && e.hwnd == h && EqualRect(&e.screen, &want)) return true;

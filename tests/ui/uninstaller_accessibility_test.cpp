@@ -196,13 +196,14 @@ TEST_F(UninstallerAccessibilityTest, TabWalksTheStartPageAndTheCloseButtonLeaves
         const std::wstring placeholder = ReadControl(h, L"reasonEdit").text;
         Snap(h, L"uninstaller_keyboard_before_tab");
         // Rows top to bottom, left to right; the check box reads with the
-        // buttons beside it.
-        ExpectTabOrder(h, {L"btnMin", L"btnClose", L"WordDisappear", L"Conflict", L"Slow", L"NotFriendly",
-                           L"WordWrong", L"otherReason", L"reasonEdit", L"ckDeletePersonalConfig", L"btnUninstall",
-                           L"btnUseContinue"});
+        // buttons beside it; the window's own buttons come last.
+        ExpectTabOrder(h, {L"WordDisappear", L"Conflict", L"Slow", L"NotFriendly", L"WordWrong", L"otherReason",
+                           L"reasonEdit", L"ckDeletePersonalConfig", L"btnUninstall", L"btnUseContinue", L"btnMin",
+                           L"btnClose"});
         ASSERT_TRUE(TabTo(h, L"btnUninstall"));
-        // Passing through the feedback box by keyboard keeps its placeholder.
-        EXPECT_EQ(ReadControl(h, L"reasonEdit").text, placeholder);
+        // The feedback box's first focus took its hint away.
+        EXPECT_FALSE(placeholder.empty());
+        EXPECT_EQ(ReadControl(h, L"reasonEdit").text, L"");
         Snap(h, L"uninstaller_keyboard_ring_uninstall");
         ASSERT_TRUE(TabTo(h, L"Conflict"));
         Snap(h, L"uninstaller_keyboard_ring_option");
@@ -225,12 +226,15 @@ TEST_F(UninstallerAccessibilityTest, FocusMovesOnToTheRunningPage)
 {
     struct Case {
         const char* what;
-        bool bTabbed;  // the keyboard was in use before the click
+        bool bTabbed;  // the keyboard was in use before
+        bool bEnter;   // 开始卸载 pressed with Enter, else clicked
         const wchar_t* ringed;
     };
     const Case cases[] = {
-        {"mouse", false, L""},
-        {"keyboard, then a click", true, L"btnMin"},
+        {"mouse", false, false, L""},
+        // The click ends keyboard mode: no ring.
+        {"keyboard, then a click", true, false, L""},
+        {"keyboard only", true, true, L"btnMin"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -245,7 +249,8 @@ TEST_F(UninstallerAccessibilityTest, FocusMovesOnToTheRunningPage)
             if (c.bTabbed) {
                 ASSERT_TRUE(TabTo(h, L"btnUninstall"));
             }
-            ASSERT_TRUE(ClickControl(h, L"btnUninstall"));
+            if (c.bEnter) PressKey(h, VK_RETURN);
+            else ASSERT_TRUE(ClickControl(h, L"btnUninstall"));
             ASSERT_TRUE(WaitFor([&] { return ReadControl(h, L"prgInstall").shown; }));
             // The running page shows no focusable control of its own: the
             // window's first, the minimise button, takes the focus.

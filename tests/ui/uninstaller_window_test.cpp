@@ -375,7 +375,8 @@ TEST_F(UninstallerTest, SpaceOnAFocusedControlDoesNothing)
         for (const wchar_t* must : {L"btnUninstall", L"btnUseContinue", L"btnClose", L"btnMin", L"reasonEdit",
                                     L"ckDeletePersonalConfig", L"WordDisappear", L"otherReason"})
             EXPECT_NE(std::find(seen.begin(), seen.end(), must), seen.end()) << "never focused: " << must;
-        EXPECT_EQ(ReadControl(h, L"reasonEdit").text, PLACEHOLDER);
+        // The hint went when the box took the focus; no Space was typed after it.
+        EXPECT_EQ(ReadControl(h, L"reasonEdit").text, L"");
         ClickControl(h, L"btnUseContinue");
     });
     EXPECT_TRUE(m_bGoneOnReturn);
@@ -453,7 +454,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, UninstallerReasons, ::testing::Values(
     ReasonCase{"every reason, config kept", {L"WordDisappear", L"Conflict", L"Slow", L"NotFriendly", L"WordWrong",
                L"otherReason"}, L"x", false, true, 63, L"x"},
     ReasonCase{"first press on the start button", {}, nullptr, false, false, 0, L""},
-    ReasonCase{"feedback box focused from the keyboard", {}, nullptr, true, false, 1, PLACEHOLDER},
+    // The box's first focus from the keyboard takes the hint away, as the
+    // first press does: it is never sent as feedback.
+    ReasonCase{"feedback box focused from the keyboard", {}, nullptr, true, false, 0, L""},
     ReasonCase{"one reason, no text", {L"NotFriendly"}, nullptr, false, true, 16, L""},
     // Only the first press clears the box: later presses away from it keep the text.
     ReasonCase{"reason ticked after typing", {}, L"键盘", false, false, 1 | 4, L"键盘", L"Conflict"},
@@ -464,11 +467,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, UninstallerReasons, ::testing::Values(
     ReasonCase{"two reasons ticked, clicked into the box, typed", {L"WordDisappear", L"Slow"}, L"慢", false, false,
                11, L"慢", nullptr, true},
     // A person's click on the start button takes the focus from the box
-    // before the press is seen; the box had it, so the placeholder stays.
-    ReasonCase{"box focused from the keyboard, start clicked", {}, nullptr, true, false, 1, PLACEHOLDER, nullptr,
-               true},
-    ReasonCase{"box focused from the keyboard, reason clicked", {L"Conflict"}, nullptr, true, false, 1 | 4,
-               PLACEHOLDER, nullptr, true}));
+    // before the press is seen; the hint went already with the box's focus.
+    ReasonCase{"box focused from the keyboard, start clicked", {}, nullptr, true, false, 0, L"", nullptr, true},
+    ReasonCase{"box focused from the keyboard, reason clicked", {L"Conflict"}, nullptr, true, false, 4, L"", nullptr,
+               true}));
 
 // The choices travel as they stood when the user started: the worker reads
 // them from what the window took then, not from the (hidden) controls later.

@@ -150,6 +150,11 @@ bool CControl::IsFocused() const { return m_pManager && m_pManager->GetFocus() =
 
 void CControl::Activate(POINT) {}
 
+POINT CControl::ActionPoint() const {
+    RECT rc = GetTargetRect();
+    return POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+}
+
 void CControl::SetManager(CPaintManager* pManager, CContainer* pParent) {
     m_pManager = pManager;
     m_pParent = pParent;
@@ -254,6 +259,27 @@ void CButton::Activate(POINT ptMouse) {
     m_pManager->SendNotify(this, L"click", ptMouse);
 }
 
+RECT CButton::InkRect(CCanvas& canvas) const {
+    if (!m_strBkImage.empty() || (m_dwBkColor >> 24)) return m_rcItem;
+    RECT ink{0, 0, 0, 0};
+    if (!m_strNormal.empty()) {
+        ImageDescriptor image;
+        if (!ParseImageDescriptor(m_strNormal, image) || !image.hasDest) return m_rcItem;
+        SkinRect d = m_pManager ? m_pManager->Scale().Rect(image.dest) : image.dest;
+        RECT dest{m_rcItem.left + d.left, m_rcItem.top + d.top, m_rcItem.left + d.right, m_rcItem.top + d.bottom};
+        IntersectRect(&ink, &dest, &m_rcItem);
+    }
+    if (!m_strText.empty()) {
+        RECT text = canvas.MeasureString(m_strText, Deflated(m_rcTextPadding), m_iFont, m_align, m_bShowHtml);
+        RECT inside;
+        if (IntersectRect(&inside, &text, &m_rcItem)) {
+            if (IsRectEmpty(&ink)) ink = inside;
+            else UnionRect(&ink, &ink, &inside);
+        }
+    }
+    return IsRectEmpty(&ink) ? m_rcItem : ink;
+}
+
 const std::wstring& CButton::StateImage() const {
     if (!m_bEnabled && !m_strDisabled.empty()) return m_strDisabled;
     if (m_bEnabled && m_bPushed && !m_strPushed.empty()) return m_strPushed;
@@ -307,6 +333,18 @@ void CCombo::SetAttribute(const std::wstring& name, const std::wstring& value) {
     SkinSize sz;
     if (name == L"dropboxsize") { if (ParseSize(value, sz)) m_szDropBox = sz; }
     else CButton::SetAttribute(name, value);
+}
+
+RECT CCombo::GetTargetRect() const {
+    if (!m_bDropButton) {
+        const long side = m_rcItem.bottom - m_rcItem.top;
+        return RECT{std::max(m_rcItem.left, m_rcItem.right - side), m_rcItem.top, m_rcItem.right, m_rcItem.bottom};
+    }
+    const SkinRect layout{m_rcLayout.left + m_rcDropButton.left, m_rcLayout.top + m_rcDropButton.top,
+                          m_rcLayout.left + m_rcDropButton.right, m_rcLayout.top + m_rcDropButton.bottom};
+    SkinRect d = m_pManager ? m_pManager->Scale().Rect(layout) : layout;
+    RECT rc{d.left, d.top, d.right, d.bottom}, inside;
+    return IntersectRect(&inside, &rc, &m_rcItem) ? inside : m_rcItem;
 }
 
 void CCombo::Activate(POINT ptMouse) {

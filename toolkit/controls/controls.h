@@ -69,10 +69,19 @@ public:
     void SetFocus();
     virtual bool IsFocused() const;
     virtual bool IsFocusable() const { return false; }
+    // A control that does what another one does can leave the focus to it.
+    void SetTabStop(bool bTabStop) { m_bTabStop = bTabStop; }
     // Takes part in mouse clicks (buttons, options, combos).
     virtual bool IsClickable() const { return false; }
     // A click, from the mouse or from Space/Enter on the focused control.
     virtual void Activate(POINT ptMouse);
+    // The part of the control that takes a press (device pixels): what a
+    // reader is told as its place, and where the keyboard presses it.
+    virtual RECT GetTargetRect() const { return m_rcItem; }
+    POINT ActionPoint() const;
+    // What the control draws, within its rectangle: the focus ring goes
+    // around this, so that it stays off a neighbour's text.
+    virtual RECT InkRect(CCanvas& canvas) const { return GetTargetRect(); }
 
     CContainer* GetParent() const { return m_pParent; }
     CPaintManager* GetManager() const { return m_pManager; }
@@ -115,6 +124,7 @@ protected:
     bool m_bHot = false;
     bool m_bPushed = false;
     bool m_bShowHtml = false;
+    bool m_bTabStop = true;
     SkinRect m_rcFloat;          // pos: left, top relative to the parent
     long m_cxFixed = 0, m_cyFixed = 0;
     RECT m_rcItem{};             // device pixels
@@ -139,9 +149,13 @@ public:
     CButton();
     ControlKind GetKind() const override { return ControlKind::Button; }
     void SetAttribute(const std::wstring& name, const std::wstring& value) override;
-    bool IsFocusable() const override { return true; }
+    bool IsFocusable() const override { return m_bTabStop; }
     bool IsClickable() const override { return true; }
     void Activate(POINT ptMouse) override;
+    // A button drawn by a picture over all of it is all ink; one that draws
+    // only text (a link) or a small picture with a caption is its text and
+    // its picture.
+    RECT InkRect(CCanvas& canvas) const override;
     void SetNormalImage(const std::wstring& s) { m_strNormal = s; Invalidate(); }
     void SetHotImage(const std::wstring& s) { m_strHot = s; Invalidate(); }
     void SetPushedImage(const std::wstring& s) { m_strPushed = s; Invalidate(); }
@@ -176,13 +190,19 @@ class CCombo : public CButton {
 public:
     ControlKind GetKind() const override { return ControlKind::Combo; }
     void SetAttribute(const std::wstring& name, const std::wstring& value) override;
-    bool IsFocusable() const override { return false; }
     // The drop list is not ours to draw: the window is told "dropdown".
     void Activate(POINT ptMouse) override;
     SkinSize GetDropBoxSize() const { return m_szDropBox; }
+    // The drawn button that opens the list, in 96-DPI numbers from the
+    // box's top-left corner; until set, a square as tall as the box at its
+    // right end.
+    void SetDropButton(const SkinRect& rc) { m_rcDropButton = rc; m_bDropButton = true; }
+    RECT GetTargetRect() const override;
 
 protected:
     SkinSize m_szDropBox;
+    SkinRect m_rcDropButton;
+    bool m_bDropButton = false;
 };
 
 class CProgress : public CLabel {
@@ -225,6 +245,11 @@ public:
     void TakeFocus();
     // Font and margins again, at the window's new scale.
     void Reconfigure();
+    // A hint shown as the field's text until the user's own replaces it:
+    // readers hear it as the description, not as the value.
+    void SetPlaceholder(const std::wstring& text) { m_strPlaceholder = text; }
+    const std::wstring& GetPlaceholder() const { return m_strPlaceholder; }
+    bool IsPlaceholderShown() const { return !m_strPlaceholder.empty() && GetText() == m_strPlaceholder; }
     bool IsMultiLine() const { return m_bMultiLine; }
     bool IsReadOnly() const { return m_bReadOnly; }
     bool IsPassword() const { return m_bPassword; }
@@ -237,6 +262,7 @@ protected:
     bool m_bReadOnly = false;
     bool m_bPassword = false;
     int m_nMaxChars = 0;
+    std::wstring m_strPlaceholder;
     CTextHost* m_pHost = nullptr;
 };
 

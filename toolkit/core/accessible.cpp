@@ -275,15 +275,6 @@ LONG StateOf(CPaintManager& pm, CControl* c) {
     return s;
 }
 
-// Where a click on the control lands: its middle, or for a drop-down box
-// the arrow at its right end (a square as tall as the box).
-POINT ActionPoint(CControl* c) {
-    RECT rc = c->GetPos();
-    POINT pt{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
-    if (c->GetKind() == ControlKind::Combo) pt.x = std::max(rc.left, rc.right - (rc.bottom - rc.top) / 2);
-    return pt;
-}
-
 void SetDispatch(VARIANT* v, IDispatch* d) {
     v->vt = VT_DISPATCH;
     v->pdispVal = d;
@@ -394,9 +385,13 @@ public:
                 return MakeBstr(base::DecimalText(percent) + L"%", p);
             }
             case ControlKind::Edit:
-            case ControlKind::RichEdit:
-                if (static_cast<CTextField*>(t.c)->IsPassword()) return E_ACCESSDENIED;
+            case ControlKind::RichEdit: {
+                auto* field = static_cast<CTextField*>(t.c);
+                if (field->IsPassword()) return E_ACCESSDENIED;
+                // A hint shown in the field is not what the user typed.
+                if (field->IsPlaceholderShown()) return S_FALSE;
                 return MakeBstr(t.c->GetText(), p);
+            }
             case ControlKind::Label:
                 // A static text's value is its text: the percentage label
                 // tells its changes as value changes.
@@ -406,12 +401,19 @@ public:
             }
         });
     }
-    HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT v, BSTR* p) override { return NoText(v, p); }
+    HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT v, BSTR* p) override {
+        if (!p) return E_POINTER;
+        *p = nullptr;
+        return Run(v, [&](Target& t) -> HRESULT {
+            auto* field = dynamic_cast<CTextField*>(t.c);
+            return field && field->IsPlaceholderShown() ? MakeBstr(field->GetPlaceholder(), p) : S_FALSE;
+        });
+    }
     HRESULT STDMETHODCALLTYPE get_accRole(VARIANT v, VARIANT* p) override {
         if (!p) return E_POINTER;
         p->vt = VT_EMPTY;
         return Run(v, [&](Target& t) -> HRESULT {
-            SetI4(p, RoleOf(t.c));
+            SetI4(p, !t.c && t.tree.Host()->IsAlertDialog() ? ROLE_SYSTEM_DIALOG : RoleOf(t.c));
             return S_OK;
         });
     }
@@ -494,7 +496,7 @@ public:
         return Run(v, [&](Target& t) -> HRESULT {
             HWND h = t.pm.GetPaintWindow();
             RECT rc{};
-            if (t.c) rc = t.c->GetPos();
+            if (t.c) rc = t.c->GetTargetRect();
             else GetClientRect(h, &rc);
             POINT origin{0, 0};
             ClientToScreen(h, &origin);
@@ -564,7 +566,7 @@ public:
             // The press and release a mouse would make, posted: the window
             // and its pre-filter see exactly a click, and a click that opens
             // a modal box does not hold the reader's call.
-            POINT pt = ActionPoint(c);
+            POINT pt = c->ActionPoint();
             if (t.pm.FindControl(pt) != c) return DISP_E_MEMBERNOTFOUND;
             LPARAM at = MAKELPARAM(pt.x, pt.y);
             if (!PostMessageW(h, WM_LBUTTONDOWN, MK_LBUTTON, at) || !PostMessageW(h, WM_LBUTTONUP, 0, at)) return E_FAIL;
@@ -599,9 +601,15 @@ public:
     }
     HRESULT STDMETHODCALLTYPE Skip(ULONG n) override {
         return Run(SelfVariant(), [&](Target& t) -> HRESULT {
-            size_t count = ChildrenOf(t.pm, t.c).size();
-            m_cursor = std::min<size_t>(count, m_cursor + n);
-            return m_cursor < count || n == 0 ? S_OK : S_FALSE;
+            const size_t count = ChildrenOf(t.pm, t.c).size();
+            const size_t left = count - std::min(m_cursor, count);
+            // Past the end: the cursor stays there (no wrap of cursor + n).
+            if (n > left) {
+                m_cursor = count;
+                return S_FALSE;
+            }
+            m_cursor += n;
+            return S_OK;
         });
     }
     HRESULT STDMETHODCALLTYPE Reset() override {
@@ -836,6 +844,20 @@ void CAccessibleHost::OnWindowMade() {
 }
 
 bool CAccessibleHost::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
+    if (m_bAlertDialog && (uMsg == WM_SHOWWINDOW || uMsg == WM_DESTROY)) {
+        // As the system's own message boxes: told before the focus moves in.
+        HWND h = m_pm.GetPaintWindow();
+        const bool bShow = uMsg == WM_SHOWWINDOW && wParam;
+        if (bShow && !m_bDialogTold) {
+            m_bDialogTold = true;
+            NotifyWinEvent(EVENT_SYSTEM_DIALOGSTART, h, OBJID_WINDOW, CHILDID_SELF);
+            NotifyWinEvent(EVENT_SYSTEM_ALERT, h, OBJID_CLIENT, CHILDID_SELF);
+        } else if (!bShow && m_bDialogTold) {
+            m_bDialogTold = false;
+            NotifyWinEvent(EVENT_SYSTEM_DIALOGEND, h, OBJID_WINDOW, CHILDID_SELF);
+        }
+        return false;
+    }
     if (uMsg == CallMessage()) {
         auto* call = reinterpret_cast<void*>(lParam);
         bool bOurs;

@@ -41,6 +41,11 @@ public:
     void SetName(CControl* pControl, const std::wstring& name);
     std::wstring GivenName(CControl* pControl) const;
 
+    // The window is a message box: a dialog to a reader, which tells of its
+    // opening as an alert.
+    void SetAlertDialog() { m_bAlertDialog = true; }
+    bool IsAlertDialog() const { return m_bAlertDialog; }
+
     void OnChanged(CControl* pControl, ControlChange change);
     void OnFocus(CControl* pControl);
     // A control going away: no object may reach it any more.
@@ -56,6 +61,8 @@ private:
     CAccTree* m_pTree = nullptr;  // shared with every object handed out
     std::map<CControl*, std::wstring> m_names;
     base::CComApartment m_apartment;
+    bool m_bAlertDialog = false;
+    bool m_bDialogTold = false;
     DWORD m_dwComThread = 0;
 };
 

@@ -109,6 +109,25 @@ void CCanvas::Clear(const RECT& rc) {
         std::fill(m_pBits + static_cast<size_t>(y) * m_cx + r.left, m_pBits + static_cast<size_t>(y) * m_cx + r.right, 0u);
 }
 
+int CCanvas::MeanLuma(const RECT& rc, long w) {
+    if (!m_pGraphics || !m_pBits) return -1;
+    gp::GetApi()->GdipFlush(m_pGraphics, gp::FlushIntentionSync);
+    RECT r = Intersect(rc, RECT{0, 0, m_cx, m_cy});
+    uint64_t sum = 0, cover = 0;
+    for (long y = r.top; y < r.bottom; ++y) {
+        const bool bEdgeRow = y < rc.top + w || y >= rc.bottom - w;
+        for (long x = r.left; x < r.right; ++x) {
+            if (!bEdgeRow && x >= rc.left + w && x < rc.right - w) continue;
+            const uint32_t p = m_pBits[static_cast<size_t>(y) * m_cx + x];
+            // Premultiplied: the weighted sum of the channels is the
+            // colour's luma times its coverage already.
+            sum += ((p >> 16) & 0xFF) * 299u + ((p >> 8) & 0xFF) * 587u + (p & 0xFF) * 114u;
+            cover += (p >> 24) * 1000u;
+        }
+    }
+    return cover ? static_cast<int>(sum * 255 / cover) : -1;
+}
+
 void CCanvas::FillColor(const RECT& rc, uint32_t argb) {
     if (!m_pGraphics) return;
     const gp::Api* api = gp::GetApi();
@@ -203,64 +222,91 @@ void CCanvas::BlendCopy(const ImageInfo& info, long dx, long dy, long sx, long s
     }
 }
 
-void CCanvas::DrawString(const std::wstring& text, const RECT& rc, int iFont, uint32_t argb, TextAlign align, bool bHtml) {
-    if (!m_pGraphics || !m_pManager || text.empty() || IsRectEmpty(&rc)) return;
-    const FontInfo* font = m_pManager->GetFont(iFont);
-    if (!font || !font->pFont) return;
+// The runs of a line, measured and placed as DrawString draws them. The
+// format belongs to the layout.
+struct CCanvas::TextLayout {
+    std::vector<TextRun> runs;
+    std::vector<float> widths;
+    float x = 0, total = 0;
+    gp::GpStringFormat* format = nullptr;
+    const FontInfo* font = nullptr;
+    ~TextLayout() {
+        if (format) gp::GetApi()->GdipDeleteStringFormat(format);
+    }
+    gp::GpFont* FontOf(const TextRun& run) const { return run.bold && font->pBold ? font->pBold : font->pFont; }
+};
+
+bool CCanvas::LayOut(const std::wstring& text, const RECT& rc, int iFont, TextAlign align, bool bHtml, TextLayout& out) {
+    if (!m_pGraphics || !m_pManager || text.empty() || IsRectEmpty(&rc)) return false;
+    out.font = m_pManager->GetFont(iFont);
+    if (!out.font || !out.font->pFont) return false;
     const gp::Api* api = gp::GetApi();
-    std::vector<TextRun> runs = bHtml ? ParseMarkup(text) : std::vector<TextRun>{TextRun{text, false, false}};
-    if (runs.empty()) return;
+    out.runs = bHtml ? ParseMarkup(text) : std::vector<TextRun>{TextRun{text, false, false}};
+    if (out.runs.empty()) return false;
 
     gp::GpStringFormat* generic = nullptr;
-    gp::GpStringFormat* format = nullptr;
-    if (api->GdipStringFormatGetGenericTypographic(&generic) != 0 || api->GdipCloneStringFormat(generic, &format) != 0) return;
-    api->GdipSetStringFormatFlags(format, gp::StringFormatFlagsNoWrap | gp::StringFormatFlagsMeasureTrailingSpaces);
-    api->GdipSetStringFormatTrimming(format, gp::StringTrimmingNone);
-    api->GdipSetStringFormatAlign(format, gp::StringAlignmentNear);
-    api->GdipSetStringFormatLineAlign(format, gp::StringAlignmentCenter);
+    if (api->GdipStringFormatGetGenericTypographic(&generic) != 0 || api->GdipCloneStringFormat(generic, &out.format) != 0) {
+        out.format = nullptr;
+        return false;
+    }
+    api->GdipSetStringFormatFlags(out.format, gp::StringFormatFlagsNoWrap | gp::StringFormatFlagsMeasureTrailingSpaces);
+    api->GdipSetStringFormatTrimming(out.format, gp::StringTrimmingNone);
+    api->GdipSetStringFormatAlign(out.format, gp::StringAlignmentNear);
+    api->GdipSetStringFormatLineAlign(out.format, gp::StringAlignmentCenter);
 
-    auto fontOf = [&](const TextRun& run) -> gp::GpFont* {
-        if (run.bold && font->pBold) return font->pBold;
-        return font->pFont;
-    };
     // Runs are laid out one after the other; alignment applies to the whole.
-    std::vector<float> widths;
-    float total = 0;
     const float big = 100000.0f;
-    for (const TextRun& run : runs) {
+    for (const TextRun& run : out.runs) {
         gp::RectF layout{0, 0, big, static_cast<float>(rc.bottom - rc.top)};
         gp::RectF box{};
-        api->GdipMeasureString(m_pGraphics, run.text.c_str(), static_cast<INT>(run.text.size()), fontOf(run), &layout, format, &box, nullptr, nullptr);
-        widths.push_back(box.Width);
-        total += box.Width;
+        api->GdipMeasureString(m_pGraphics, run.text.c_str(), static_cast<INT>(run.text.size()), out.FontOf(run), &layout,
+                               out.format, &box, nullptr, nullptr);
+        out.widths.push_back(box.Width);
+        out.total += box.Width;
     }
     float avail = static_cast<float>(rc.right - rc.left);
-    float x = static_cast<float>(rc.left);
-    if (align == TextAlign::Center) x += (avail - total) / 2;
-    else if (align == TextAlign::Right) x += avail - total;
+    out.x = static_cast<float>(rc.left);
+    if (align == TextAlign::Center) out.x += (avail - out.total) / 2;
+    else if (align == TextAlign::Right) out.x += avail - out.total;
+    return true;
+}
+
+RECT CCanvas::MeasureString(const std::wstring& text, const RECT& rc, int iFont, TextAlign align, bool bHtml) {
+    TextLayout l;
+    if (!LayOut(text, rc, iFont, align, bHtml, l) || l.total <= 0) return RECT{0, 0, 0, 0};
+    // As tall as the font, centred on the line as DrawString centres it.
+    const long cy = std::min<long>(rc.bottom - rc.top, l.font->size + 2);
+    const long top = rc.top + (rc.bottom - rc.top - cy) / 2;
+    const long left = static_cast<long>(l.x);
+    return RECT{left, top, static_cast<long>(l.x + l.total + 0.999f), top + cy};
+}
+
+void CCanvas::DrawString(const std::wstring& text, const RECT& rc, int iFont, uint32_t argb, TextAlign align, bool bHtml) {
+    TextLayout l;
+    if (!LayOut(text, rc, iFont, align, bHtml, l)) return;
+    const gp::Api* api = gp::GetApi();
+    float x = l.x;
     gp::GpSolidFill* brush = nullptr;
     api->GdipCreateSolidFill(argb, &brush);
-    if (brush) {
-        for (size_t i = 0; i < runs.size(); ++i) {
-            gp::RectF layout{x, static_cast<float>(rc.top), widths[i] + 1, static_cast<float>(rc.bottom - rc.top)};
-            api->GdipDrawString(m_pGraphics, runs[i].text.c_str(), static_cast<INT>(runs[i].text.size()), fontOf(runs[i]),
-                                &layout, format, reinterpret_cast<gp::GpBrush*>(brush));
-            if (runs[i].underline) {
-                // Drawn by us: not every GDI+ takes the underline from the
-                // font's description.
-                gp::GpPen* pen = nullptr;
-                float width = static_cast<float>(m_pManager->Scale().Scale(1));
-                if (api->GdipCreatePen1(argb, width, gp::UnitPixel, &pen) == 0 && pen) {
-                    int y = (rc.top + rc.bottom + font->size) / 2 + static_cast<int>(m_pManager->Scale().Scale(1));
-                    api->GdipDrawLineI(m_pGraphics, pen, static_cast<INT>(x), y, static_cast<INT>(x + widths[i]), y);
-                    api->GdipDeletePen(pen);
-                }
+    if (!brush) return;
+    for (size_t i = 0; i < l.runs.size(); ++i) {
+        gp::RectF layout{x, static_cast<float>(rc.top), l.widths[i] + 1, static_cast<float>(rc.bottom - rc.top)};
+        api->GdipDrawString(m_pGraphics, l.runs[i].text.c_str(), static_cast<INT>(l.runs[i].text.size()),
+                            l.FontOf(l.runs[i]), &layout, l.format, reinterpret_cast<gp::GpBrush*>(brush));
+        if (l.runs[i].underline) {
+            // Drawn by us: not every GDI+ takes the underline from the
+            // font's description.
+            gp::GpPen* pen = nullptr;
+            float width = static_cast<float>(m_pManager->Scale().Scale(1));
+            if (api->GdipCreatePen1(argb, width, gp::UnitPixel, &pen) == 0 && pen) {
+                int y = (rc.top + rc.bottom + l.font->size) / 2 + static_cast<int>(m_pManager->Scale().Scale(1));
+                api->GdipDrawLineI(m_pGraphics, pen, static_cast<INT>(x), y, static_cast<INT>(x + l.widths[i]), y);
+                api->GdipDeletePen(pen);
             }
-            x += widths[i];
         }
-        api->GdipDeleteBrush(reinterpret_cast<gp::GpBrush*>(brush));
+        x += l.widths[i];
     }
-    api->GdipDeleteStringFormat(format);
+    api->GdipDeleteBrush(reinterpret_cast<gp::GpBrush*>(brush));
 }
 
 }  // namespace toolkit

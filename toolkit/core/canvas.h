@@ -35,6 +35,10 @@ public:
     void PopClip();
     RECT CurrentClip() const { return m_clips.empty() ? RECT{0, 0, m_cx, m_cy} : m_clips.back(); }
 
+    // How light what is drawn under a frame of width w inside rc is, 0 to
+    // 255 weighted by coverage; -1 where nothing is drawn.
+    int MeanLuma(const RECT& rc, long w);
+
     void Clear(const RECT& rc);
     void FillColor(const RECT& rc, uint32_t argb);
     // An image descriptor drawn into the control's rectangle; disabled
@@ -43,8 +47,13 @@ public:
     void DrawImage(const ImageDescriptor& image, const RECT& rcControl, bool bFaded = false);
     // One line, vertically centred; with bHtml the <u>/<b> markup is applied.
     void DrawString(const std::wstring& text, const RECT& rc, int iFont, uint32_t argb, TextAlign align, bool bHtml);
+    // The box DrawString's text covers, as tall as the font; empty when it
+    // would draw nothing.
+    RECT MeasureString(const std::wstring& text, const RECT& rc, int iFont, TextAlign align, bool bHtml);
 
 private:
+    struct TextLayout;
+    bool LayOut(const std::wstring& text, const RECT& rc, int iFont, TextAlign align, bool bHtml, TextLayout& out);
     void ApplyClip();
     void BlendCopy(const ImageInfo& info, long dx, long dy, long sx, long sy, long cx, long cy);
     CPaintManager* m_pManager;

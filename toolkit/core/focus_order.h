@@ -16,13 +16,16 @@ namespace toolkit {
 // beside a taller button reads with the button's row.
 std::vector<size_t> ReadingOrder(const std::vector<SkinRect>& rects);
 
-// How far the ring lies outside the control: an inner line in the light
-// colour, an outer one in the dark colour, so that it shows on light and on
-// dark backgrounds alike. 96-DPI numbers: a window scales both as it scales
-// any skin length, and the dark line takes what lies between them, so the
-// ring looks the same at every scale.
-constexpr long FOCUS_RING_INNER = 1;  // light, one pixel wide, just outside
-constexpr long FOCUS_RING_OUTER = 3;  // dark, two pixels wide, outside that
+// How far the ring lies outside the control: an inner line and an outer
+// one in the two ring colours. The outer line takes the colour that stands
+// out from the background under it (light where that is darker than
+// FOCUS_RING_DARK_BELOW, of 255), the inner one the other colour, so that the
+// ring shows on light and on dark backgrounds alike. 96-DPI numbers: a window
+// scales both as it scales any skin length, and the outer line takes what
+// lies between them, so the ring looks the same at every scale.
+constexpr long FOCUS_RING_INNER = 1;  // one pixel wide, just outside
+constexpr long FOCUS_RING_OUTER = 3;  // two pixels wide, outside that
+constexpr int FOCUS_RING_DARK_BELOW = 128;
 
 // The area the ring covers for a control's rectangle (device pixels).
 SkinRect FocusRingBounds(const SkinRect& rcControl, const DpiScale& scale);

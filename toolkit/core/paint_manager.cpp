@@ -27,6 +27,8 @@ const std::vector<int> PICTURE_SETS = {1, 2};
 // Sent before WM_DPICHANGED to per-monitor v2 windows: the size wanted at the
 // new DPI, so that the suggested rectangle is exactly the skin's size scaled.
 constexpr UINT WM_GETDPISCALEDSIZE_MSG = 0x02E4;
+// A key-down's previous key state: set for the repeats of a held key.
+constexpr LPARAM KEY_WAS_DOWN = LPARAM(1) << 30;
 
 thread_local std::vector<CPaintManager*> t_managers;
 thread_local const MSG* t_pFiltered = nullptr;
@@ -58,11 +60,12 @@ RECT ClientRectOf(HWND h) {
     return rc;
 }
 
-// The controls in reading order of their places in the window.
+// The controls in reading order of where they take a press (a drop-down
+// box: its button, at its right end).
 std::vector<CControl*> InReadingOrder(const std::vector<CControl*>& controls) {
     std::vector<SkinRect> rects;
     for (CControl* p : controls) {
-        RECT rc = p->GetPos();
+        RECT rc = p->GetTargetRect();
         rects.push_back(SkinRect{rc.left, rc.top, rc.right, rc.bottom});
     }
     std::vector<CControl*> ordered;
@@ -162,6 +165,9 @@ void CPaintManager::Init(HWND hWnd) {
     m_hWnd = hWnd;
     m_pAccessible->OnWindowMade();
     if (std::find(t_managers.begin(), t_managers.end(), this) == t_managers.end()) t_managers.push_back(this);
+    // A box that a keyboard user opened goes on in keyboard mode.
+    if (HWND owner = hWnd ? GetWindow(hWnd, GW_OWNER) : nullptr)
+        if (CPaintManager* pm = FromWindow(owner); pm && pm != this) m_bFocusCues = pm->m_bFocusCues;
 }
 
 bool CPaintManager::LoadSkin(const std::wstring& file, IDialogBuilderCallback* pCallback) {
@@ -283,15 +289,61 @@ void CPaintManager::SetFocus(CControl* pControl) {
     CControl* old = m_pFocus;
     m_pFocus = pControl;
     if (old && old != pControl) old->Invalidate();
+    bool bWindowTakesFocus = false;
     if (auto* field = dynamic_cast<CTextField*>(pControl)) {
         field->TakeFocus();
-    } else if (m_hWnd && ::GetFocus() != m_hWnd && IsWindowEnabled(m_hWnd)) {
-        // Keys for our own controls arrive at the window itself.
+    } else if (m_hWnd && IsWindowVisible(m_hWnd) && ::GetFocus() != m_hWnd && IsWindowEnabled(m_hWnd)) {
+        // Keys for our own controls arrive at the window itself. (A window
+        // not yet shown takes the focus when it shows.)
         HWND focus = ::GetFocus();
-        if (!focus || FromWindow(focus) == this) ::SetFocus(m_hWnd);
+        if (!focus || FromWindow(focus) == this) {
+            ::SetFocus(m_hWnd);
+            bWindowTakesFocus = ::GetFocus() == m_hWnd;
+        }
     }
     if (pControl) pControl->Invalidate();
-    if (pControl && pControl != old && m_pAccessible) m_pAccessible->OnFocus(pControl);
+    if (pControl == old) return;
+    // A window that took the focus just now tells of the control once the
+    // system has told of the window (WM_SETFOCUS).
+    if (pControl && m_pAccessible && !bWindowTakesFocus) m_pAccessible->OnFocus(pControl);
+    if (pControl) SendNotify(pControl, L"setfocus", POINT{0, 0});
+}
+
+CControl* CPaintManager::KeyboardTarget() const {
+    if (!m_bFocusCues || !m_hWnd || ::GetFocus() != m_hWnd) return nullptr;
+    CControl* p = m_pFocus;
+    return p && p->IsClickable() && p->IsShown() && p->IsEnabled() ? p : nullptr;
+}
+
+void CPaintManager::SetWindowButton(CControl* pControl) {
+    if (pControl) m_windowButtons.insert(pControl);
+}
+
+void CPaintManager::SetFocusPart(CControl* stop, CControl* part) {
+    if (!stop || !part || stop == part) return;
+    part->SetTabStop(false);
+    m_focusParts[stop] = part;
+}
+
+void CPaintManager::SetKeyboardMode(bool bOn) {
+    if (m_bFocusCues == bOn) return;
+    m_bFocusCues = bOn;
+    // The ring comes or goes.
+    if (m_hWnd && !m_bUpdatePosted) m_bUpdatePosted = ::PostMessageW(m_hWnd, UpdateMessage(), 0, 0) != FALSE;
+}
+
+bool CPaintManager::IgnoresInput(UINT uMsg) const {
+    const bool bInput = (uMsg >= WM_KEYFIRST && uMsg <= WM_KEYLAST) || (uMsg >= WM_MOUSEFIRST && uMsg <= WM_MOUSELAST) ||
+                        (uMsg >= WM_NCMOUSEMOVE && uMsg <= WM_NCXBUTTONDBLCLK);
+    return bInput && m_hWnd && !IsWindowEnabled(m_hWnd);
+}
+
+std::vector<CControl*> CPaintManager::InFocusOrder(const std::vector<CControl*>& controls) const {
+    std::vector<CControl*> content, window;
+    for (CControl* p : controls) (m_windowButtons.count(p) ? window : content).push_back(p);
+    std::vector<CControl*> ordered = InReadingOrder(content);
+    for (CControl* p : InReadingOrder(window)) ordered.push_back(p);
+    return ordered;
 }
 
 void CPaintManager::SetAccessibleName(CControl* pControl, const std::wstring& name) {
@@ -327,11 +379,19 @@ CTextField* CPaintManager::TextFieldOf(HWND hWnd) const {
 void CPaintManager::UpdateFocusRing() {
     RECT rc{};
     if (CControl* p = FocusRingControl()) {
-        RECT pos = p->GetPos();
+        // Around what the control draws, so that it stays off a neighbour's
+        // text; a control's part is taken in.
+        RECT pos = p->InkRect(m_canvas);
+        auto part = m_focusParts.find(p);
+        if (part != m_focusParts.end() && part->second->IsShown()) {
+            RECT other = part->second->InkRect(m_canvas);
+            UnionRect(&pos, &pos, &other);
+        }
         SkinRect r = FocusRingBounds(SkinRect{pos.left, pos.top, pos.right, pos.bottom}, m_scale);
         rc = RECT{r.left, r.top, r.right, r.bottom};
     }
     if (EqualRect(&rc, &m_rcFocusRing)) return;
+    m_bRingPlaced = !IsRectEmpty(&rc);
     RECT client{0, 0, m_canvas.Width(), m_canvas.Height()};
     RECT r;
     if (IntersectRect(&r, &m_rcFocusRing, &client)) UnionRect(&m_rcDirty, &m_rcDirty, &r);
@@ -395,15 +455,24 @@ void CPaintManager::PaintDirty() {
         // Dark outside, light inside, so it shows on any background.
         const RECT& o = m_rcFocusRing;
         const long inner = m_scale.Scale(FOCUS_RING_INNER);
-        const long d = m_scale.Scale(FOCUS_RING_OUTER) - inner;  // width of the dark line
+        const long d = m_scale.Scale(FOCUS_RING_OUTER) - inner;  // width of the outer line
+        if (m_bRingPlaced) {
+            // The ring's place was just painted in full: the outer line is
+            // light on a dark background, dark on a light one.
+            m_bRingPlaced = false;
+            const int luma = m_canvas.MeanLuma(o, d);
+            m_bRingLightOutside = luma >= 0 && luma < FOCUS_RING_DARK_BELOW;
+        }
+        const uint32_t outer = m_bRingLightOutside ? m_dwRingLight : m_dwRingDark;
+        const uint32_t innerColour = m_bRingLightOutside ? m_dwRingDark : m_dwRingLight;
         auto frame = [&](const RECT& f, long w, uint32_t colour) {
             m_canvas.FillColor(RECT{f.left, f.top, f.right, f.top + w}, colour);
             m_canvas.FillColor(RECT{f.left, f.bottom - w, f.right, f.bottom}, colour);
             m_canvas.FillColor(RECT{f.left, f.top + w, f.left + w, f.bottom - w}, colour);
             m_canvas.FillColor(RECT{f.right - w, f.top + w, f.right, f.bottom - w}, colour);
         };
-        frame(o, d, m_dwRingDark);
-        frame(RECT{o.left + d, o.top + d, o.right - d, o.bottom - d}, inner, m_dwRingLight);
+        frame(o, d, outer);
+        frame(RECT{o.left + d, o.top + d, o.right - d, o.bottom - d}, inner, innerColour);
     }
     m_canvas.PopClip();
     ++m_nRepaints;
@@ -477,7 +546,7 @@ void CPaintManager::FocusAfterPageSwitch() {
     }
     std::vector<CControl*>& from = fromPage.empty() ? rest : fromPage;
     if (from.empty()) return;
-    SetFocus(InReadingOrder(from).front());
+    SetFocus(InFocusOrder(from).front());
 }
 
 void CPaintManager::Redraw() {
@@ -659,6 +728,16 @@ bool CPaintManager::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRES
     if (!m_hWnd) return false;
     if (uMsg == UpdateMessage()) {
         Update();
+        // Posted, so it comes after whatever the system told of the window
+        // when it took the focus.
+        if (m_bTellFocus) {
+            m_bTellFocus = false;
+            if (m_pFocus && m_pAccessible) m_pAccessible->OnFocus(m_pFocus);
+        }
+        lRes = 0;
+        return true;
+    }
+    if (IgnoresInput(uMsg)) {
         lRes = 0;
         return true;
     }
@@ -666,7 +745,7 @@ bool CPaintManager::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRES
     const POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     switch (uMsg) {
     case WM_SETFOCUS:
-    case WM_KILLFOCUS: return OnFocusChange();
+    case WM_KILLFOCUS: return OnFocusChange(uMsg == WM_SETFOCUS);
     case WM_DPICHANGED_MSG:
         OnDpiChanged(wParam, lParam);
         lRes = 0;
@@ -693,7 +772,7 @@ bool CPaintManager::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRES
     case WM_LBUTTONDBLCLK: return OnLButtonDown(pt, lRes);
     case WM_LBUTTONUP: return OnLButtonUp(pt, lRes);
     case WM_CAPTURECHANGED: return OnCaptureChanged(lParam);
-    case WM_KEYDOWN: return OnKeyDown(wParam, lRes);
+    case WM_KEYDOWN: return OnKeyDown(wParam, lParam, lRes);
     }
     return false;
 }
@@ -703,9 +782,12 @@ bool CPaintManager::Answer(LRESULT& lRes, LRESULT value) {
     return true;
 }
 
-bool CPaintManager::OnFocusChange() {
-    // The ring follows the keyboard focus into and out of the window.
-    if (m_bFocusCues && !m_bUpdatePosted) m_bUpdatePosted = ::PostMessageW(m_hWnd, UpdateMessage(), 0, 0) != FALSE;
+bool CPaintManager::OnFocusChange(bool bGained) {
+    // The ring follows the keyboard focus into and out of the window; the
+    // reader hears of the focused control once the window has it.
+    if (bGained) m_bTellFocus = true;
+    if ((m_bFocusCues || m_bTellFocus) && !m_bUpdatePosted)
+        m_bUpdatePosted = ::PostMessageW(m_hWnd, UpdateMessage(), 0, 0) != FALSE;
     return false;
 }
 
@@ -846,7 +928,7 @@ bool CPaintManager::OnCaptureChanged(LPARAM lParam) {
     return false;
 }
 
-bool CPaintManager::OnKeyDown(WPARAM wParam, LRESULT& lRes) {
+bool CPaintManager::OnKeyDown(WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
     if (wParam == VK_TAB) {
         FocusNext(GetKeyState(VK_SHIFT) < 0);
         lRes = 0;
@@ -854,8 +936,8 @@ bool CPaintManager::OnKeyDown(WPARAM wParam, LRESULT& lRes) {
     }
     CControl* p = m_pFocus;
     if ((wParam == VK_SPACE || wParam == VK_RETURN) && p && p->IsClickable() && p->IsShown() && p->IsEnabled()) {
-        RECT rc = p->GetPos();
-        p->Activate(POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2});
+        // A held key presses once, as a button of the system does.
+        if (!(lParam & KEY_WAS_DOWN)) p->Activate(p->ActionPoint());
         lRes = 0;
         return true;
     }
@@ -876,7 +958,7 @@ CPaintManager* CPaintManager::FromWindow(HWND hWnd) {
 
 void CPaintManager::FocusNext(bool bBackwards) {
     if (!m_pRoot) return;
-    m_bFocusCues = true;
+    SetKeyboardMode(true);
     // Tab walks the focusable controls of what is shown in reading order; a
     // text field counts as focused when its native field is.
     std::vector<CControl*> all, shown;
@@ -888,7 +970,7 @@ void CPaintManager::FocusNext(bool bBackwards) {
         if (p->IsFocusable() && p->IsShown() && p->IsEnabled()) shown.push_back(p);
     }
     if (shown.empty()) return;
-    std::vector<CControl*> ring = InReadingOrder(shown);
+    std::vector<CControl*> ring = InFocusOrder(shown);
     auto it = std::find(ring.begin(), ring.end(), current);
     size_t i = bBackwards ? ring.size() - 1 : 0;
     if (it != ring.end()) {
@@ -903,6 +985,9 @@ void CPaintManager::FocusNext(bool bBackwards) {
 bool CPaintManager::TranslateMessage(const MSG* pMsg) {
     CPaintManager* pm = FromWindow(pMsg->hwnd);
     if (!pm) return false;
+    // A disabled window (a box it owns is up) takes no input, not even
+    // input posted to it: the system would not deliver it at all.
+    if (pm->IgnoresInput(pMsg->message)) return true;
     std::vector<IMessageFilterUI*> filters = pm->m_filters;
     // Restored on the way out: a filter may run a nested loop (a modal box).
     struct CFiltered {
@@ -917,6 +1002,10 @@ bool CPaintManager::TranslateMessage(const MSG* pMsg) {
         t_activation = PressActivation();
         const bool bActivated = a.hTop && a.uButtonMsg == pMsg->message && GetAncestor(pMsg->hwnd, GA_ROOT) == a.hTop;
         t_hFocusBeforePress = bActivated ? a.hFocus : ::GetFocus();
+        // A mouse user: keyboard mode ends here and in the windows that own
+        // this one.
+        for (HWND h = pm->m_hWnd; h; h = GetWindow(h, GW_OWNER))
+            if (CPaintManager* p = FromWindow(h)) p->SetKeyboardMode(false);
     }
     for (IMessageFilterUI* f : filters) {
         bool bHandled = false;

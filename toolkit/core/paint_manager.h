@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 #include "canvas.h"
@@ -112,12 +113,29 @@ public:
 
     void SetFocus(CControl* pControl);
     CControl* GetFocus() const { return m_pFocus; }
-    // The next (or previous) shown, enabled, focusable control in reading
-    // order, as Tab does; from then on the focus ring shows.
+    // The next (or previous) shown, enabled, focusable control in focus
+    // order, as Tab does; keyboard mode begins.
     void FocusNext(bool bBackwards = false);
+    // Keyboard mode: from a Tab or Shift+Tab to the next mouse press in the
+    // window (or in a box it owns). The focus ring shows only then, and a
+    // window may let Space and Enter act on the focused control only then.
+    // A box starts in its owner's mode.
+    bool IsKeyboardMode() const { return m_bFocusCues; }
     bool FocusCuesShown() const { return m_bFocusCues; }
+    // In keyboard mode, the control Space and Enter act on: the focused
+    // clickable control while the window itself holds the keyboard focus
+    // (not one of its text fields); else null.
+    CControl* KeyboardTarget() const;
+    // Focus order is reading order, with the buttons that act on the window
+    // itself (minimise, close) after the page's content.
+    void SetWindowButton(CControl* pControl);
+    // part does what stop does and takes no focus of its own: the ring
+    // around stop takes it in.
+    void SetFocusPart(CControl* stop, CControl* part);
     // The control the focus ring is drawn around, or null.
     CControl* FocusRingControl() const;
+    // Where the ring is drawn now (device pixels), or empty.
+    RECT FocusRingRect() const { return m_rcFocusRing; }
     // The text field of this window whose native window is hWnd, or null.
     CTextField* TextFieldOf(HWND hWnd) const;
 
@@ -184,7 +202,7 @@ private:
     // The handlers MessageHandler hands each window message to; true when
     // handled (lRes then holds the answer).
     static bool Answer(LRESULT& lRes, LRESULT value);
-    bool OnFocusChange();
+    bool OnFocusChange(bool bGained);
     bool OnGetDpiScaledSize(WPARAM wParam, LPARAM lParam, LRESULT& lRes);
     bool OnPaint(LRESULT& lRes);
     bool OnNcActivate(LRESULT& lRes);
@@ -197,12 +215,16 @@ private:
     bool OnLButtonDown(POINT pt, LRESULT& lRes);
     bool OnLButtonUp(POINT pt, LRESULT& lRes);
     bool OnCaptureChanged(LPARAM lParam);
-    bool OnKeyDown(WPARAM wParam, LRESULT& lRes);
+    bool OnKeyDown(WPARAM wParam, LPARAM lParam, LRESULT& lRes);
     CControl* BuildNode(const SkinNode& node, IDialogBuilderCallback* pCallback, int depth);
     void SetHotControl(CControl* pControl);
     void TrackLeave();
     void UpdateFocusRing();
     void FocusAfterPageSwitch();
+    std::vector<CControl*> InFocusOrder(const std::vector<CControl*>& controls) const;
+    void SetKeyboardMode(bool bOn);
+    // Mouse and key input for a window that is disabled: never acted on.
+    bool IgnoresInput(UINT uMsg) const;
 
     HWND m_hWnd = nullptr;
     gp::CSession m_gdiplus;
@@ -240,6 +262,15 @@ private:
     std::vector<CControl*> m_shown;
     RECT m_rcFocusRing{};           // where the ring is drawn now, or empty
     uint32_t m_dwRingDark = 0xFF000000u, m_dwRingLight = 0xFFFFFFFFu;
+    // The ring's outer line takes the colour that stands out from what lies
+    // under it, chosen when the ring moves.
+    bool m_bRingLightOutside = false;
+    bool m_bRingPlaced = false;
+    // The window took the keyboard focus: the reader hears of the focused
+    // control after the system's event for the window.
+    bool m_bTellFocus = false;
+    std::set<CControl*> m_windowButtons;
+    std::map<CControl*, CControl*> m_focusParts;  // stop -> part
 };
 
 }  // namespace toolkit

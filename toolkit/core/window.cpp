@@ -155,8 +155,10 @@ UINT CWindowWnd::ShowModal() {
     if (!m_hWnd) return 0;
     HWND hWnd = m_hWnd;
     HWND owner = GetWindow(hWnd, GW_OWNER);
-    ShowWindow(true, true);
+    // Disabled first, as a dialog's owner is: no click reaches it once the
+    // box is on the screen.
     if (owner) EnableWindow(owner, FALSE);
+    ShowWindow(true, true);
     m_nCloseCode = 0;
     MSG msg{};
     bool bQuit = false;
