@@ -14,6 +14,9 @@
 ;      Fn reads the user's choices (GetInstDir, GetCheckValue), moves the bar
 ;      (SetProgress) and finally calls InstallFinish to show the finish page.
 ;      ShowInstall returns when the user has left and PostFn has returned.
+;      An Fn that returns or aborts without InstallFinish ends the installing
+;      page (the window says the install is unfinished), PostFn does not run,
+;      and ${QXW_GetInstallResult} answers "2".
 ;      With /S on the command line there is no window: Fn and PostFn run at
 ;      once, with the /D= folder or the default one.
 ; In an uninstaller: Init, QXW_REGISTER_UNINSTALL un.Fn, ShowUnInstall; un.Fn
@@ -89,6 +92,21 @@
   !insertmacro _QXW_ANSWER GetInstDir `${VAR}`
 !macroend
 !define QXW_GetInstDir "!insertmacro QXW_GetInstDir"
+
+; How the latest install (GetInstallResult) or uninstall (GetUninstallResult)
+; of this run ended, as NSIS's own exit codes: "0" the function called
+; InstallFinish / UninstallFinish, "1" none ran (the user left or cancelled),
+; "2" it returned or aborted without that call (or /S refused the folder).
+; Read it after ShowInstall / ShowUnInstall; SetErrorLevel takes it as it is.
+!macro QXW_GetInstallResult VAR
+  !insertmacro _QXW_ANSWER GetInstallResult `${VAR}`
+!macroend
+!define QXW_GetInstallResult "!insertmacro QXW_GetInstallResult"
+
+!macro QXW_GetUninstallResult VAR
+  !insertmacro _QXW_ANSWER GetUninstallResult `${VAR}`
+!macroend
+!define QXW_GetUninstallResult "!insertmacro QXW_GetUninstallResult"
 
 !macro QXW_GetCheckValue VAR ID
   QXWidgetPlugin::GetCheckValue `${ID}`

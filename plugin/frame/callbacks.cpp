@@ -1,5 +1,6 @@
 #include "frame.h"
 #include "setup_command_line.h"
+#include <cwchar>
 
 int g_nOnSetupFunc = 0;
 int g_nOnSetupPostFunc = 0;
@@ -8,11 +9,27 @@ int g_nOnRepairFunc = 0;
 int g_nOnInstallRecSoftFunc = 0;
 int g_bRTL = 0;
 
-void RunScriptFunction(int nSlot, HWND hwnd)
+bool RunScriptFunction(int nSlot, HWND hwnd)
 {
     // Before Init there is no host to run anything.
-    if (!g_pExtra || !g_pExtra->ExecuteCodeSegment) return;
-    g_pExtra->ExecuteCodeSegment(nSlot - 1, hwnd);
+    if (!g_pExtra || !g_pExtra->ExecuteCodeSegment) return true;
+    return g_pExtra->ExecuteCodeSegment(nSlot - 1, hwnd) != NSIS_EXEC_ERROR;
+}
+
+void ClearHostSilentFlagUnlessAsked()
+{
+    if (!g_pExtra || !g_pExtra->exec_flags) return;
+    exec_flags_t* flags = g_pExtra->exec_flags;
+    // An older host may order its flags otherwise: leave them alone.
+    if (flags->plugin_api_version < NSIS_PLUGIN_API_1_0) return;
+    if (!ReadSetupCommandLine().bSilent) flags->silent = 0;
+}
+
+std::wstring HostInstallDir(const wchar_t* variables, int nStringSize)
+{
+    if (!variables || nStringSize <= 0) return std::wstring();
+    const wchar_t* v = variables + size_t(NSIS_VAR_INSTDIR) * size_t(nStringSize);
+    return std::wstring(v, wcsnlen(v, size_t(nStringSize)));
 }
 
 void WaitForWorkerThread(HANDLE hThread)

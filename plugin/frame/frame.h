@@ -36,7 +36,22 @@ extern int g_nOnRepairFunc;
 extern int g_nOnInstallRecSoftFunc;
 extern int g_bRTL;
 
-void RunScriptFunction(int nSlot, HWND hwnd);
+// Has the host run the registered function; false when the host answers that
+// it aborted (Abort, or a file error answered with Abort). A slot of 0 runs
+// nothing and answers true.
+bool RunScriptFunction(int nSlot, HWND hwnd);
+
+// The setups are built with SilentInstall silent (the skinned windows replace
+// NSIS's pages), which leaves the host's silent flag set in an interactive
+// run too. Cleared here, for the rest of the run, when the command line has
+// no /S: MessageBox, File's Abort/Retry/Ignore and IfSilent then behave as in
+// any interactive NSIS setup. Called only once the host has chosen its
+// silent path (from a section, never from .onInit).
+void ClearHostSilentFlagUnlessAsked();
+
+// $INSTDIR as the host holds it at this call (from /D=, InstallDirRegKey,
+// InstallDir, or the script itself); empty when nothing set it.
+std::wstring HostInstallDir(const wchar_t* variables, int nStringSize);
 
 // Waits until the worker thread has ended, handling this thread's messages
 // meanwhile, so that nothing the worker posts or sends here can deadlock. A

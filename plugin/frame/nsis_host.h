@@ -9,8 +9,36 @@ struct _stack_t {
 
 typedef UINT_PTR(__cdecl* NSISPLUGINCALLBACK)(int nCode);
 
+// The host's run-time flags, in the order its plug-in interface gives them.
+struct exec_flags_t {
+    int autoclose;
+    int all_user_var;
+    int exec_error;
+    int abort;
+    int exec_reboot;
+    int reboot_called;
+    int cur_insttype;        // no longer used by the host
+    int plugin_api_version;  // 0x00010000 from the first versioned interface on
+    int silent;
+    int instdir_error;
+    int rtl;
+    int errlvl;
+    int alter_reg_view;
+    int status_update;
+};
+
+// The interface version from which the flags above are in this order.
+constexpr int NSIS_PLUGIN_API_1_0 = 0x00010000;
+
+// What the code runner answers when the code it ran aborted (Abort, or a
+// file error answered with Abort).
+constexpr int NSIS_EXEC_ERROR = 0x7FFFFFFF;
+
+// The user variables come first ($0-$9, $R0-$R9), then the built-in ones.
+constexpr int NSIS_VAR_INSTDIR = 21;
+
 struct extra_parameters {
-    void* exec_flags;
+    exec_flags_t* exec_flags;
     int(__stdcall* ExecuteCodeSegment)(int nPosition, HWND hwndProgress);
     void(__stdcall* validate_filename)(wchar_t* pszFile);
     int(__stdcall* RegisterPluginCallback)(HMODULE hModule, NSISPLUGINCALLBACK pfnCallback);

@@ -1,4 +1,5 @@
 #include "open_windows.h"
+#include "base/handle.h"
 #include "frame.h"
 
 namespace {
@@ -24,7 +25,73 @@ const Session* UnderOpenWindow(WindowKind kind, const std::atomic<Session*>& ses
     return h && s && s->m_hWnd == h ? s : nullptr;
 }
 
+struct Work {
+    std::atomic<int> iResult{WORK_NOT_RUN};
+    std::atomic<bool> bFinishSeen{false};
+};
+Work s_work[2];
+
+Work& WorkOf(WindowKind kind) { return s_work[kind == WindowKind::Installer ? 0 : 1]; }
+
+// The result once the function is back: finished only when it did not abort
+// and the finish call came.
+bool EndWork(WindowKind kind, bool bRanToEnd)
+{
+    Work& w = WorkOf(kind);
+    const bool bFinished = bRanToEnd && w.bFinishSeen.load();
+    w.iResult.store(bFinished ? WORK_FINISHED : WORK_FAILED);
+    return bFinished;
+}
+
+// The host has no window of its own (the setups are silent to NSIS), so the
+// prompts script code raises (MessageBox, File's Abort/Retry/Ignore) have no
+// owner; behind our topmost window the worker would wait in them unseen.
+// Every top-level window the worker activates is put in the topmost band.
+LRESULT CALLBACK PromptAboveWindow(int nCode, WPARAM wParam, LPARAM lParam)
+{
+    if (nCode == HCBT_ACTIVATE) {
+        HWND h = reinterpret_cast<HWND>(wParam);
+        const LONG style = GetWindowLongW(h, GWL_STYLE);
+        const LONG exStyle = GetWindowLongW(h, GWL_EXSTYLE);
+        if (!(style & WS_CHILD) && !(exStyle & WS_EX_TOPMOST))
+            SetWindowPos(h, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+    return CallNextHookEx(nullptr, nCode, wParam, lParam);
+}
+
+using CHook = base::CHandle<base::NullNoneTraits<HHOOK, &UnhookWindowsHookEx>>;
+
+// What a worker holds while it runs script code.
+struct CScriptThread {
+    base::COleApartment ole{OleInitialize(nullptr)};
+    CHook hook{SetWindowsHookExW(WH_CBT, PromptAboveWindow, nullptr, GetCurrentThreadId())};
+};
+
 }  // namespace
+
+void ResetWork(WindowKind kind)
+{
+    WorkOf(kind).bFinishSeen.store(false);
+    WorkOf(kind).iResult.store(WORK_NOT_RUN);
+}
+
+void BeginWork(WindowKind kind)
+{
+    WorkOf(kind).bFinishSeen.store(false);
+    WorkOf(kind).iResult.store(WORK_FAILED);
+}
+
+void MarkWorkFinished(WindowKind kind)
+{
+    Work& w = WorkOf(kind);
+    w.bFinishSeen.store(true);
+    // Only a running function's result changes; on the start page there is none.
+    int iRunning = WORK_FAILED;
+    w.iResult.compare_exchange_strong(iRunning, WORK_FINISHED);
+}
+
+void SetWorkResult(WindowKind kind, int iResult) { WorkOf(kind).iResult.store(iResult); }
+int WorkResult(WindowKind kind) { return WorkOf(kind).iResult.load(); }
 
 CWindowSlot::CWindowSlot(WindowKind kind) : m_kind(kind), m_bHeld(false)
 {
@@ -62,7 +129,14 @@ DWORD WINAPI InstallThreadProc(LPVOID pSession)
 {
     const auto* s = static_cast<const CInstallSession*>(pSession);
     HWND hwnd = s ? s->m_hWnd : nullptr;
-    RunScriptFunction(g_nOnSetupFunc, hwnd);
+    CScriptThread thread;
+    const bool bRanToEnd = RunScriptFunction(g_nOnSetupFunc, hwnd);
+    if (!EndWork(WindowKind::Installer, bRanToEnd)) {
+        DebugOut(bRanToEnd ? L"the install function returned without InstallFinish"
+                           : L"the install function aborted");
+        if (s && s->m_pfnUnfinished) s->m_pfnUnfinished(s->m_hWnd);
+        return 0;
+    }
     RunScriptFunction(g_nOnSetupPostFunc, hwnd);
     return 0;
 }
@@ -70,6 +144,12 @@ DWORD WINAPI InstallThreadProc(LPVOID pSession)
 DWORD WINAPI UninstallThreadProc(LPVOID pSession)
 {
     const auto* s = static_cast<const CUninstallSession*>(pSession);
-    RunScriptFunction(g_nOnUninstallFunc, s ? s->m_hWnd : nullptr);
+    CScriptThread thread;
+    const bool bRanToEnd = RunScriptFunction(g_nOnUninstallFunc, s ? s->m_hWnd : nullptr);
+    if (!EndWork(WindowKind::Uninstaller, bRanToEnd)) {
+        DebugOut(bRanToEnd ? L"the uninstall function returned without UninstallFinish"
+                           : L"the uninstall function aborted");
+        if (s && s->m_pfnUnfinished) s->m_pfnUnfinished(s->m_hWnd);
+    }
     return 0;
 }

@@ -23,6 +23,9 @@ struct CInstallSession {
     bool m_bRecSlotPresent[REC_SOFT_NUMS] = {};
     bool m_bRecSlotTicked[REC_SOFT_NUMS] = {};
     int m_iCurrRecIndex = 0;  // the rec-soft cursor, 0 with every install
+    // Called on the worker when the install function ended without
+    // InstallFinish, so that the window leaves its installing page.
+    void (*m_pfnUnfinished)(HWND hWnd) = nullptr;
 };
 
 // What the user chose when the uninstall started, taken the same way and
@@ -32,6 +35,8 @@ struct CUninstallSession {
     int m_iReasonMask = 0;
     std::wstring m_strReasonText;
     bool m_bDeletePersonalConfig = false;
+    // As the install's: the uninstall function ended without UninstallFinish.
+    void (*m_pfnUnfinished)(HWND hWnd) = nullptr;
 };
 
 enum class WindowKind { Installer, Uninstaller };
@@ -73,6 +78,26 @@ const CInstallSession* OpenInstallSession();
 void SetUninstallSession(CUninstallSession* pSession);
 const CUninstallSession* OpenUninstallSession();
 
-// Worker-thread routines; the argument is the session they run for.
+// How the latest install or uninstall of the process ended. The numbers are
+// NSIS's own exit codes, so a script can hand them to SetErrorLevel.
+constexpr int WORK_FINISHED = 0;  // the function called InstallFinish / UninstallFinish
+constexpr int WORK_NOT_RUN = 1;   // no function ran: the user left or cancelled
+constexpr int WORK_FAILED = 2;    // it returned or aborted without that call, or /S refused the folder
+
+// ShowInstall / ShowUnInstall: nothing has run yet.
+void ResetWork(WindowKind kind);
+// On the window's thread, before the worker starts: failed until the finish
+// call is seen.
+void BeginWork(WindowKind kind);
+// InstallFinish, UninstallFinish, message 2024 with 100: any thread.
+void MarkWorkFinished(WindowKind kind);
+void SetWorkResult(WindowKind kind, int iResult);
+int WorkResult(WindowKind kind);
+
+// Worker-thread routines; the argument is the session they run for. Each
+// sets up OLE for its life, as NSIS's own install thread does, so the
+// script's COM-based instructions (CreateShortcut, ExecShell, ...) work, and
+// keeps the prompts the script raises above the window. The post-install
+// function runs only after a finished install.
 DWORD WINAPI InstallThreadProc(LPVOID pSession);    // CInstallSession*
 DWORD WINAPI UninstallThreadProc(LPVOID pSession);  // CUninstallSession*

@@ -18,6 +18,8 @@ using toolkit::TNotify;
 
 const wchar_t INSTALLER_WINDOW_TEXT[] = L"Velk极速五笔输入法安装程序";
 const wchar_t LICENSE_URL[] = L"http://www.talvane.net/License/License.html";
+const wchar_t INSTALL_UNFINISHED_TEXT[] = L"安装未完成，请重新运行安装程序。";
+const wchar_t UNFINISHED_BUTTON_TEXT[] = L"关闭";
 
 namespace {
 
@@ -37,8 +39,9 @@ constexpr DWORD IME_FILE_BYTES = 512;
 
 }  // namespace
 
-CInputSetting::CInputSetting(const std::wstring& strProductDir, const CWindowSlot& slot)
-    : CPluginWindow(L"InputSettingInst.xml"), m_slot(slot), m_strProductDir(strProductDir)
+CInputSetting::CInputSetting(const std::wstring& strProductDir, const std::wstring& strStartDir,
+                             const CWindowSlot& slot)
+    : CPluginWindow(L"InputSettingInst.xml"), m_slot(slot), m_strProductDir(strProductDir), m_strStartDir(strStartDir)
 {
     AddNotifyHandler(L"dropdown", [this](TNotify& msg) {
         OnComboDropDown(msg, FindControl(L"comSelectPath"), FindControl(L"edtSetInstallPath"), m_hWnd);
@@ -69,10 +72,9 @@ void CInputSetting::InitWindow()
     SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     CControl* pPath = FindControl(L"edtSetInstallPath");
     SetDefaultInstallPath(pPath);
-    // A folder given with /D= is where the field starts; it is checked when
-    // the install starts, as a typed one is.
-    const SetupCommandLine cmd = ReadSetupCommandLine();
-    if (cmd.bHasInstallDir && pPath) pPath->SetText(cmd.strInstallDir);
+    // The script's folder (/D=, InstallDirRegKey, InstallDir) is where the
+    // field starts; it is checked when the install starts, as a typed one is.
+    if (!m_strStartDir.empty() && pPath) pPath->SetText(m_strStartDir);
 }
 
 void CInputSetting::SetShown(const wchar_t* name, bool bShown)
@@ -95,7 +97,18 @@ void CInputSetting::ShowInstPage()
         SetShown(name, bStart);
     for (const wchar_t* name : {L"lbFinishBk", L"btnInstallFinish"})
         SetShown(name, !bStart);
-    if (s == INST_STATE_FINISHED) {
+    if (s == INST_STATE_UNFINISHED) {
+        // The banner says 安装完成 in its picture: a notice takes its place.
+        if (CControl* p = FindControl(L"lbFinishBk")) {
+            p->SetBkImage(L"");
+            p->SetText(INSTALL_UNFINISHED_TEXT);
+            p->SetAttribute(L"align", L"center");
+            p->SetAttribute(L"textcolor", L"#FF333333");
+            p->SetFont(2);
+        }
+        if (CControl* p = FindControl(L"btnInstallFinish")) p->SetText(UNFINISHED_BUTTON_TEXT);
+    }
+    if (s == INST_STATE_FINISHED || s == INST_STATE_UNFINISHED) {
         for (const wchar_t* name : {L"lbInstPath", L"comSelectPath", L"edtSetInstallPath", L"btnCustom",
                                     L"btnCustomShow", L"btnLicense", L"lbInstallNote", L"ckRecSoft1", L"ckRecSoft2"})
             SetShown(name, false);
@@ -190,8 +203,21 @@ void CInputSetting::StartInstall()
     // The thread gets the session, not this window: a late-starting thread
     // must not read an object that the user may already have closed.
     CInstallSession* pSession = SnapshotSession();
+    pSession->m_pfnUnfinished = [](HWND h) {
+        RunOnOpenWindow<CInputSetting>([](CInputSetting& w) { w.ShowUnfinished(); }, h);
+    };
     SetInstallSession(pSession);
-    StartWorker(InstallThreadProc, pSession);
+    BeginWork(WindowKind::Installer);
+    // No worker: nothing can end the installing page but the user.
+    if (!StartWorker(InstallThreadProc, pSession)) ShowUnfinished();
+}
+
+void CInputSetting::ShowUnfinished()
+{
+    // Also over a finish page the script showed before it aborted: the
+    // page says what the script will be told.
+    m_iInstState = INST_STATE_UNFINISHED;
+    ShowInstPage();
 }
 
 void CInputSetting::EndLoop() { PostQuitMessage(0); }
@@ -267,7 +293,7 @@ LRESULT CInputSetting::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, b
             bHandled = true;
             if (m_iInstState == INST_STATE_START)
                 StartInstall();
-            else if (m_iInstState == INST_STATE_FINISHED)
+            else if (m_iInstState == INST_STATE_FINISHED || m_iInstState == INST_STATE_UNFINISHED)
                 LeaveSetup();
             return 0;
         default:
@@ -276,6 +302,7 @@ LRESULT CInputSetting::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, b
     } else if (uMsg == WM_INST_PROGRESS) {
         UpdateInstProgress(static_cast<int>(wParam));
         if (wParam == 100) {
+            MarkWorkFinished(WindowKind::Installer);
             m_iInstState = INST_STATE_FINISHED;
             ShowInstPage();
         }
@@ -300,13 +327,14 @@ bool CInputSetting::IsForPathField() const
     return pMsg && hField && pMsg->hwnd == hField;
 }
 
-void RunInstallerWindow(const std::wstring& strProductDir)
+void RunInstallerWindow(const std::wstring& strProductDir, const std::wstring& strStartDir)
 {
     // One installer window at a time: a call while another holds the slot,
     // or is just taking it, returns at once.
     COpenWindow open(WindowKind::Installer);
     if (!open.Held()) return;
-    open.Run(std::make_unique<CInputSetting>(strProductDir, open.Slot()), INSTALLER_WINDOW_TEXT);
+    ResetWork(WindowKind::Installer);
+    open.Run(std::make_unique<CInputSetting>(strProductDir, strStartDir, open.Slot()), INSTALLER_WINDOW_TEXT);
 }
 
 int InstallCheckValue(int nId)

@@ -18,6 +18,9 @@ constexpr UINT WM_INST_PROGRESS_RATIO = 2026;  // wParam: done, lParam: total
 constexpr int INST_STATE_START = 0;
 constexpr int INST_STATE_INSTALLING = 1;
 constexpr int INST_STATE_FINISHED = 2;
+// The install function ended without InstallFinish: the finish page's layout
+// with a notice in place of its banner, and the button closes.
+constexpr int INST_STATE_UNFINISHED = 3;
 
 constexpr int CHECK_SET_DEFAULT_IME = 2003;
 constexpr int CHECK_DELETE_PERSONAL_CONFIG = 3000;
@@ -34,7 +37,8 @@ public:
 
     // slot: the installer slot ShowInstall holds; the window publishes its
     // handle there.
-    CInputSetting(const std::wstring& strProductDir, const CWindowSlot& slot);
+    // strStartDir: what the path field starts with (the default when empty).
+    CInputSetting(const std::wstring& strProductDir, const std::wstring& strStartDir, const CWindowSlot& slot);
 
     const std::wstring& GetProductDir() const { return m_strProductDir; }
     int GetInstState() const { return m_iInstState; }
@@ -47,6 +51,8 @@ public:
     void ToggleMode();
     void StartInstall();
     void LeaveSetup();
+    // The install function ended without InstallFinish.
+    void ShowUnfinished();
     void FillRecSoftOptions();
     void SetInstState(int iState) { m_iInstState = iState; }
 
@@ -70,6 +76,7 @@ private:
     const CWindowSlot& m_slot;
     int m_iInstState = INST_STATE_START;
     std::wstring m_strProductDir;
+    std::wstring m_strStartDir;
     int m_bQuickMode = 1;
 };
 
@@ -80,4 +87,8 @@ private:
 int InstallCheckValue(int nId);
 
 // Builds, runs and destroys the window (the body of ShowInstall).
-void RunInstallerWindow(const std::wstring& strProductDir);
+// strStartDir: what the path field starts with (the default when empty).
+void RunInstallerWindow(const std::wstring& strProductDir, const std::wstring& strStartDir = std::wstring());
+
+extern const wchar_t INSTALL_UNFINISHED_TEXT[];
+extern const wchar_t UNFINISHED_BUTTON_TEXT[];

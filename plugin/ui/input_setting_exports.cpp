@@ -1,13 +1,14 @@
 // Exports of the installer window.
 #include <string>
 #include "input_setting.h"
+#include "install_path.h"
 #include "toolkit/trace/startup_trace.h"
 #include "unattended_setup.h"
 
 NSIS_EXPORT ShowInstall(NSIS_PARAMS)
 {
     QX_TRACE_MARK("show-install");
-    ExportGuard([] {
+    ExportGuard([&] {
         // Without the host's services the install could never run, and the
         // window would stay on its installing page for good.
         if (!HostReady()) {
@@ -16,10 +17,19 @@ NSIS_EXPORT ShowInstall(NSIS_PARAMS)
         }
         wchar_t name[JOINED_PATH_SIZE] = {};
         PopStringN(name, JOINED_PATH_SIZE);
+        ClearHostSilentFlagUnlessAsked();
+        std::wstring dir;
+        if (!ScriptInstallFolder(HostInstallDir(variables, string_size), dir)) {
+            // Refused, never cut: a shorter folder is another folder.
+            DebugOut(L"ShowInstall: the /D= folder is longer than 1023 characters, nothing installed");
+            ResetWork(WindowKind::Installer);
+            SetWorkResult(WindowKind::Installer, WORK_FAILED);
+            return;
+        }
         if (ReadSetupCommandLine().bSilent)
-            RunUnattendedInstall(name);
+            RunUnattendedInstall(name, dir);
         else
-            RunInstallerWindow(name);
+            RunInstallerWindow(name, dir);
     });
 }
 
@@ -34,6 +44,9 @@ NSIS_EXPORT SetProgress(NSIS_PARAMS)
 NSIS_EXPORT InstallFinish(NSIS_PARAMS)
 {
     ExportGuard([] {
+        // Counted with or without a window: with /S it is what tells a
+        // finished install from one whose function gave up.
+        MarkWorkFinished(WindowKind::Installer);
         RunOnOpenWindow<CInputSetting>([](CInputSetting& w) {
             w.SetInstState(INST_STATE_FINISHED);
             w.ShowInstPage();
@@ -56,4 +69,9 @@ NSIS_EXPORT GetCheckValue(NSIS_PARAMS)
 {
     // An empty stack reads as 0, which answers "0".
     ExportGuard([] { PushNumber(InstallCheckValue(PopNumber())); });
+}
+
+NSIS_EXPORT GetInstallResult(NSIS_PARAMS)
+{
+    ExportGuard([] { PushNumber(WorkResult(WindowKind::Installer)); });
 }

@@ -9,6 +9,8 @@ using toolkit::COption;
 using toolkit::CProgress;
 using toolkit::TNotify;
 
+const wchar_t UNINSTALL_UNFINISHED_TEXT[] = L"卸载未完成，请重新运行卸载程序。";
+
 namespace {
 
 const wchar_t* const REASON_OPTIONS[] = {L"WordDisappear", L"Conflict", L"Slow", L"NotFriendly", L"WordWrong"};
@@ -79,20 +81,23 @@ void CInputSettingUnist::ShowUninstPage(int iState)
 {
     const bool bStart = iState == UNINST_STATE_START;
     const bool bRunning = iState == UNINST_STATE_RUNNING;
-    const bool bFinished = iState == UNINST_STATE_FINISHED;
+    const bool bUnfinished = iState == UNINST_STATE_UNFINISHED;
+    const bool bFinished = iState == UNINST_STATE_FINISHED || bUnfinished;
     auto show = [this](const wchar_t* name, bool bShow) {
         if (CControl* p = FindControl(name)) p->SetVisible(bShow);
     };
 
     if (CControl* p = FindControl(L"lbImage")) {
         p->SetVisible(true);
-        if (bRunning) p->SetBkImage(L"lb_sad.png");
-        if (bFinished) p->SetBkImage(L"lb_finish.png");
+        if (bRunning || bUnfinished) p->SetBkImage(L"lb_sad.png");
+        else if (bFinished) p->SetBkImage(L"lb_finish.png");
     }
     if (CControl* p = FindControl(L"lbImageText")) {
         p->SetVisible(true);
         if (!bStart) {
-            p->SetText(bRunning ? L"轻松快捷，智能的输入体验正在离你远去！" : L"卸载完成，期待与你再次相见！");
+            p->SetText(bRunning      ? L"轻松快捷，智能的输入体验正在离你远去！"
+                       : bUnfinished ? UNINSTALL_UNFINISHED_TEXT
+                                     : L"卸载完成，期待与你再次相见！");
             p->SetAttribute(L"pos", L"49,192,0,0");
             p->SetAttribute(L"align", L"center");
             p->SetFont(2);
@@ -102,6 +107,8 @@ void CInputSettingUnist::ShowUninstPage(int iState)
     show(L"btnUninstall", bStart);
     show(L"btnUseContinue", bStart);
     show(L"btnUnnstallFinish", bFinished);
+    if (bUnfinished)
+        if (CControl* p = FindControl(L"btnUnnstallFinish")) p->SetText(L"关闭");
     show(L"prgInstall", bRunning);
     show(L"ckDeletePersonalConfig", bStart);
     for (const wchar_t* name : ALL_OPTIONS)
@@ -143,14 +150,24 @@ void CInputSettingUnist::StartUninstall()
     session->m_iReasonMask = m_iReasonMask;
     session->m_strReasonText = m_strReasonText;
     session->m_bDeletePersonalConfig = IsDeletePersonalConfigSelected();
+    session->m_pfnUnfinished = [](HWND h) {
+        RunOnOpenWindow<CInputSettingUnist>([](CInputSettingUnist& w) { w.ShowUnfinished(); }, h);
+    };
     SetUninstallSession(session);
+    BeginWork(WindowKind::Uninstaller);
     m_iUninstState = UNINST_STATE_RUNNING;
     ShowUninstPage(UNINST_STATE_RUNNING);
     // ShowUnInstall waits for the worker once the window is gone; a thread
     // that cannot be made leaves the running page up with nothing going on.
     // The thread gets the session, not this window: a late-starting thread
     // must not read an object that the user may already have closed.
-    StartWorker(UninstallThreadProc, session);
+    if (!StartWorker(UninstallThreadProc, session)) ShowUnfinished();
+}
+
+void CInputSettingUnist::ShowUnfinished()
+{
+    m_iUninstState = UNINST_STATE_UNFINISHED;
+    ShowUninstPage(UNINST_STATE_UNFINISHED);
 }
 
 void CInputSettingUnist::Finish()
@@ -240,6 +257,8 @@ NSIS_EXPORT ShowUnInstall(NSIS_PARAMS)
             DebugOut(L"ShowUnInstall before Init: no window");
             return;
         }
+        ClearHostSilentFlagUnlessAsked();
+        ResetWork(WindowKind::Uninstaller);
         if (ReadSetupCommandLine().bSilent) {
             RunUnattendedUninstall();
             return;
@@ -265,5 +284,14 @@ NSIS_EXPORT SetUninstProgress(NSIS_PARAMS)
 NSIS_EXPORT UninstallFinish(NSIS_PARAMS)
 {
     (void)hwndParent; (void)string_size; (void)variables; (void)stacktop; (void)extra;
-    ExportGuard([] { RunOnOpenWindow<CInputSettingUnist>([](CInputSettingUnist& w) { w.Finish(); }); });
+    ExportGuard([] {
+        MarkWorkFinished(WindowKind::Uninstaller);
+        RunOnOpenWindow<CInputSettingUnist>([](CInputSettingUnist& w) { w.Finish(); });
+    });
+}
+
+NSIS_EXPORT GetUninstallResult(NSIS_PARAMS)
+{
+    (void)hwndParent; (void)string_size; (void)variables; (void)stacktop; (void)extra;
+    ExportGuard([] { PushNumber(WorkResult(WindowKind::Uninstaller)); });
 }

@@ -13,6 +13,11 @@
 constexpr int UNINST_STATE_START = 0;
 constexpr int UNINST_STATE_RUNNING = 1;
 constexpr int UNINST_STATE_FINISHED = 2;
+// The uninstall function ended without UninstallFinish: the finish page's
+// layout with its own text, and the window can be left.
+constexpr int UNINST_STATE_UNFINISHED = 3;
+
+extern const wchar_t UNINSTALL_UNFINISHED_TEXT[];
 
 // The reasons mask sent with the uninstall-begin report.
 constexpr int REASON_HAS_TEXT = 1;
@@ -35,6 +40,7 @@ public:
     void StartUninstall();
     void CollectReasons();
     void Finish();
+    void ShowUnfinished();
     // Above every window that is not topmost itself; neither moved nor resized.
     void MakeTopmost();
 

@@ -2,6 +2,7 @@
 #include <shlobj.h>
 #include <memory>
 #include "base/handle.h"
+#include "plugin/frame/frame.h"
 #include "toolkit/toolkit.h"
 
 namespace {
@@ -51,10 +52,17 @@ void CreatePathChain(const std::wstring& path)
 
 bool ValidateInstallPathText(const std::wstring& text)
 {
-    if (text.empty() || !HasDrivePathForm(text))
+    if (!PassesPathRules(text))
         return false;
     CreatePathChain(text);
-    return GetFileAttributesW(text.c_str()) != INVALID_FILE_ATTRIBUTES;
+    const DWORD attr = GetFileAttributesW(text.c_str());
+    return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool ScriptInstallFolder(const std::wstring& hostInstDir, std::wstring& dir)
+{
+    const SetupCommandLine cmd = ReadSetupCommandLine();
+    return StartFolderFrom(cmd.bHasInstallDir, cmd.strInstallDir, hostInstDir, dir);
 }
 
 std::wstring GetDriveLetters()
@@ -91,10 +99,7 @@ std::wstring ReadInstallPathField(const toolkit::CControl* pEdit)
 {
     if (!pEdit)
         return std::wstring();
-    std::wstring text = pEdit->GetText();
-    if (text.size() > INSTALL_PATH_TEXT_SIZE - 1)
-        text.resize(INSTALL_PATH_TEXT_SIZE - 1);
-    return text;
+    return pEdit->GetText();
 }
 
 void SetDefaultInstallPath(toolkit::CControl* pEdit)

@@ -17,9 +17,14 @@ std::wstring DefaultInstallPath();
 // Makes every folder along path, shortest first; failures are ignored.
 void CreatePathChain(const std::wstring& path);
 
-// The checks of ValidateInstallPath on a text: non-empty, drive form, then
-// the folders are made and the path must exist as a file or folder.
+// The checks of ValidateInstallPath on a text: the rules above, then the
+// folders are made and the path must be a folder now (a file, or a device
+// the system opens, is no place to install into).
 bool ValidateInstallPathText(const std::wstring& text);
+
+// The folder ShowInstall starts with, from this setup's command line and the
+// host's $INSTDIR (StartFolderFrom); false: a /D= too long to use.
+bool ScriptInstallFolder(const std::wstring& hostInstDir, std::wstring& dir);
 
 // The first letter of each logical drive root, in the system's order.
 std::wstring GetDriveLetters();
@@ -36,7 +41,7 @@ class CControl;
 struct TNotify;
 }
 
-// The field's text as the checks read it: at most 1023 characters.
+// The field's whole text: the checks refuse one that is too long.
 std::wstring ReadInstallPathField(const toolkit::CControl* pEdit);
 void SetDefaultInstallPath(toolkit::CControl* pEdit);
 // Opens the folder browser when the notification comes from the path box

@@ -32,6 +32,49 @@ bool HasDrivePathForm(const std::wstring& text)
     return text.size() >= 3 && text[1] == L':' && text[2] == L'\\';
 }
 
+bool IsDeviceName(const std::wstring& component)
+{
+    // The name before the first dot, without trailing blanks.
+    std::wstring base = component.substr(0, component.find(L'.'));
+    while (!base.empty() && base.back() == L' ')
+        base.pop_back();
+    for (wchar_t& c : base)
+        if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - 32);
+    if (base == L"CON" || base == L"PRN" || base == L"AUX" || base == L"NUL" || base == L"CONIN$" ||
+        base == L"CONOUT$")
+        return true;
+    return base.size() == 4 && (base.compare(0, 3, L"COM") == 0 || base.compare(0, 3, L"LPT") == 0) &&
+           base[3] >= L'1' && base[3] <= L'9';
+}
+
+bool NamesDevice(const std::wstring& path)
+{
+    size_t start = HasDrivePathForm(path) ? 3 : 0;
+    while (start <= path.size()) {
+        size_t end = path.find(L'\\', start);
+        if (end == std::wstring::npos) end = path.size();
+        if (end > start && IsDeviceName(path.substr(start, end - start))) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+bool PassesPathRules(const std::wstring& text)
+{
+    return !text.empty() && text.size() <= INSTALL_PATH_TEXT_SIZE - 1 && HasDrivePathForm(text) && !NamesDevice(text);
+}
+
+bool StartFolderFrom(bool bHasDir, const std::wstring& cmdDir, const std::wstring& hostDir, std::wstring& out)
+{
+    if (bHasDir && !cmdDir.empty()) {
+        if (cmdDir.size() > INSTALL_PATH_TEXT_SIZE - 1) return false;
+        out = cmdDir;
+        return true;
+    }
+    out = hostDir;
+    return true;
+}
+
 std::vector<std::wstring> PathChainFolders(const std::wstring& path)
 {
     std::wstring full = path;

@@ -26,6 +26,25 @@ std::wstring BuildDefaultInstallPath(const std::wstring& folder);
 // Second character ":" and third "\" (the first is not looked at).
 bool HasDrivePathForm(const std::wstring& text);
 
+// Whether a path component names a device (CON, PRN, AUX, NUL, COM1-9,
+// LPT1-9, CONIN$, CONOUT$; letter case ignored, also with an extension or
+// trailing blanks and dots, as Windows reads them).
+bool IsDeviceName(const std::wstring& component);
+// Whether any component after the drive names a device: the system opens
+// the device, not a folder, and nothing can be installed there.
+bool NamesDevice(const std::wstring& path);
+
+// The checks that need no system: not empty, at most 1023 characters (a
+// longer path is refused, never cut to another one), the drive form, and no
+// device in it.
+bool PassesPathRules(const std::wstring& text);
+
+// The folder the install starts with: a /D= with text (refused, answering
+// false, when it does not fit in 1023 characters), else the host's $INSTDIR
+// (InstallDir, InstallDirRegKey, or what the script set), else empty: the
+// default. An empty /D= counts as not given, as NSIS counts it.
+bool StartFolderFrom(bool bHasDir, const std::wstring& cmdDir, const std::wstring& hostDir, std::wstring& out);
+
 // The folders CreatePathChain makes, shortest first: the text before every
 // "\" of the path, after a final "\" was added where it lacks one.
 std::vector<std::wstring> PathChainFolders(const std::wstring& path);

@@ -50,11 +50,12 @@ protected:
     // share of the picture's width. Nothing without a bar.
     static void SetProgressBar(toolkit::CProgress* pBar, int value);
 
-    // Runs proc(arg) on the window's one worker thread. A thread that cannot
-    // be made leaves the window as it is, with nothing going on.
-    void StartWorker(LPTHREAD_START_ROUTINE proc, void* arg)
+    // Runs proc(arg) on the window's one worker thread; false when the
+    // thread cannot be made, and nothing goes on.
+    bool StartWorker(LPTHREAD_START_ROUTINE proc, void* arg)
     {
         m_worker.Reset(CreateThread(nullptr, 0, proc, arg, 0, nullptr));
+        return bool(m_worker);
     }
 
     // A key-down or key-up, plain or system.

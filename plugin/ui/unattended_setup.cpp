@@ -13,19 +13,19 @@ void RunWorker(LPTHREAD_START_ROUTINE proc, void* session)
 }
 }  // namespace
 
-void RunUnattendedInstall(const std::wstring& strProductDir)
+void RunUnattendedInstall(const std::wstring& strProductDir, const std::wstring& strDir)
 {
     // The same one install at a time as with a window, though none is shown.
     CWindowSlot slot(WindowKind::Installer);
     if (!slot.Held()) return;
+    ResetWork(WindowKind::Installer);
 
-    // The folder as the path field would hold it: the /D= text, else the
+    // The folder as the path field would hold it: the script's, else the
     // default; checked (and its folders made) as the install button does.
-    const SetupCommandLine cmd = ReadSetupCommandLine();
-    std::wstring dir = cmd.bHasInstallDir ? cmd.strInstallDir : DefaultInstallPath();
-    if (dir.size() > INSTALL_PATH_TEXT_SIZE - 1) dir.resize(INSTALL_PATH_TEXT_SIZE - 1);
+    std::wstring dir = strDir.empty() ? DefaultInstallPath() : strDir;
     if (!ValidateInstallPathText(dir) || !CheckDriveLetterText(dir, GetDriveLetters())) {
         DebugOut((L"ShowInstall /S: the install folder is not valid, nothing installed: " + dir).c_str());
+        SetWorkResult(WindowKind::Installer, WORK_FAILED);
         return;
     }
 
@@ -40,6 +40,7 @@ void RunUnattendedInstall(const std::wstring& strProductDir)
         session->m_bRecSlotTicked[i] = false;
     }
     SetInstallSession(session);
+    BeginWork(WindowKind::Installer);
     RunWorker(InstallThreadProc, session);
 }
 
@@ -52,5 +53,6 @@ void RunUnattendedUninstall()
     // answer exactly that.
     SetUninstallSession(nullptr);
     auto* session = new CUninstallSession();
+    BeginWork(WindowKind::Uninstaller);
     RunWorker(UninstallThreadProc, session);
 }

@@ -4,8 +4,9 @@
 #include <string>
 
 // The body of ShowInstall with /S: no window; the install function, then the
-// post-install function, on a worker thread, waited for.
-void RunUnattendedInstall(const std::wstring& strProductDir);
+// post-install function, on a worker thread, waited for. strDir: the folder
+// the script gave (/D=, $INSTDIR), the default when empty.
+void RunUnattendedInstall(const std::wstring& strProductDir, const std::wstring& strDir);
 
 // The body of ShowUnInstall with /S: no window; the uninstall function on a
 // worker thread, waited for.

@@ -74,8 +74,10 @@ bool ClickUntilExit(CChild& child, HWND hWnd, POINT pt, DWORD timeoutMs)
 
 struct UnattendedCase {
     const char* name;
-    const wchar_t* args;
+    std::wstring args;
     const wchar_t* dir;  // where it installs; null: the default folder; empty: nowhere
+    // The debugger line of a refused folder.
+    const char* refusal = "ShowInstall /S: the install folder is not valid, nothing installed";
 };
 
 class UnattendedInstall : public ::testing::TestWithParam<UnattendedCase> {};
@@ -93,7 +95,8 @@ TEST_P(UnattendedInstall, RunsWithoutAWindowAndWaitsForThePostInstallFunction)
     if (!bInstalls) {
         EXPECT_EQ(code, 2u) << "the script's install function must not run";
         EXPECT_EQ(Result(L"install", L"instdir"), L"<none>");
-        EXPECT_TRUE(debug.WaitFor("ShowInstall /S: the install folder is not valid, nothing installed"));
+        EXPECT_TRUE(debug.WaitFor(c.refusal));
+        EXPECT_EQ(Result(L"install", L"post_done_at_return"), L"") << "ShowInstall returned at once";
         return;
     }
     ASSERT_EQ(code, 0u);
@@ -115,7 +118,15 @@ INSTANTIATE_TEST_SUITE_P(
                       // Checked as the path field is: the drive letter takes the system's case.
                       UnattendedCase{"LowerCaseDrive", L"/NCRC /S /D=d:\\velk", L"D:\\velk"},
                       UnattendedCase{"RelativeFolder", L"/S /D=velk\\relative", L""},
-                      UnattendedCase{"MissingDrive", L"/S /D=Q:\\velk", L""}),
+                      UnattendedCase{"MissingDrive", L"/S /D=Q:\\velk", L""},
+                      // A device and a file "exist", but nothing can be installed into them.
+                      UnattendedCase{"Device", L"/S /D=C:\\NUL", L""},
+                      UnattendedCase{"File", L"/S /D=C:\\windows\\win.ini", L""},
+                      // An empty /D= is not given: the default folder, as NSIS takes it.
+                      UnattendedCase{"EmptyFolder", L"/S /D=", nullptr},
+                      // Too long for the 1023 characters the script gets: refused, not cut.
+                      UnattendedCase{"TooLong", L"/S /D=C:\\" + std::wstring(1100, L'v'), L"",
+                                     "ShowInstall: the /D= folder is longer than 1023 characters, nothing installed"}),
     [](const ::testing::TestParamInfo<UnattendedCase>& i) { return i.param.name; });
 
 TEST(UnattendedUninstall, RunsWithoutAWindowAskingNothing)

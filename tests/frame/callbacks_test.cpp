@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 #include <atomic>
+#include <algorithm>
+#include <shlobj.h>
+#include <string>
 #include <vector>
 #include "plugin/frame/frame.h"
 #include "plugin/frame/open_windows.h"
@@ -89,24 +92,47 @@ TEST(Callbacks, RunScriptFunctionBeforeInitRunsNothing)
     EXPECT_TRUE(host.Runs().empty());
 }
 
-TEST(Callbacks, InstallThreadRunsSetupThenPostOnOneWorkerThread)
+// How the install function ends decides what follows: the post-install
+// function only after InstallFinish, and the result the script reads.
+struct WorkerEnd {
+    const char* name;
+    bool bFinish;  // the function calls InstallFinish
+    bool bAbort;   // then ends as Abort ends it
+    std::vector<int> order;
+    int iResult;
+};
+
+class InstallThreadEnds : public ::testing::TestWithParam<WorkerEnd> {};
+
+TEST_P(InstallThreadEnds, PostInstallOnlyAfterAFinishedInstall)
 {
+    const WorkerEnd& c = GetParam();
     ResetSlots();
     CNsisHostStandIn host;
     host.Call(Init);
     std::vector<int> order;
     std::vector<DWORD> threads;
     host.AddFunction([&] { order.push_back(99); });  // unused, shifts positions
-    int setup = host.AddFunction([&] { order.push_back(1); threads.push_back(GetCurrentThreadId()); });
+    int setup = host.AddFunction([&] {
+        order.push_back(1);
+        threads.push_back(GetCurrentThreadId());
+        EXPECT_EQ(WorkResult(WindowKind::Installer), WORK_FAILED) << "not finished yet";
+        if (c.bFinish) MarkWorkFinished(WindowKind::Installer);
+        if (c.bAbort) CNsisHostStandIn::AbortCurrentFunction();
+    });
     int post = host.AddFunction([&] { order.push_back(2); threads.push_back(GetCurrentThreadId()); });
     host.Push(std::to_wstring(setup));
     host.Call(OnSetup);
     host.Push(std::to_wstring(post));
     host.Call(OnSetupPost);
 
+    static std::atomic<int> s_nUnfinished;
+    s_nUnfinished = 0;
     HWND hwnd = reinterpret_cast<HWND>(0x4321);
     CInstallSession session;
     session.m_hWnd = hwnd;
+    session.m_pfnUnfinished = [](HWND) { ++s_nUnfinished; };
+    BeginWork(WindowKind::Installer);
     HANDLE h = CreateThread(nullptr, 0, InstallThreadProc, &session, 0, nullptr);
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(WaitForSingleObject(h, 10000), WAIT_OBJECT_0);
@@ -114,10 +140,73 @@ TEST(Callbacks, InstallThreadRunsSetupThenPostOnOneWorkerThread)
     GetExitCodeThread(h, &code);
     CloseHandle(h);
     EXPECT_EQ(code, 0u);
-    ASSERT_EQ(order, (std::vector<int>{1, 2}));
-    EXPECT_EQ(threads[0], threads[1]);
+    EXPECT_EQ(order, c.order);
+    for (DWORD t : threads) EXPECT_EQ(t, threads[0]);
     EXPECT_NE(threads[0], GetCurrentThreadId());
     for (const auto& r : host.Runs()) EXPECT_EQ(r.hwnd, hwnd);
+    EXPECT_EQ(WorkResult(WindowKind::Installer), c.iResult);
+    EXPECT_EQ(s_nUnfinished.load(), c.iResult == WORK_FINISHED ? 0 : 1) << "the window is told once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, InstallThreadEnds,
+                         ::testing::Values(WorkerEnd{"Finished", true, false, {1, 2}, WORK_FINISHED},
+                                           WorkerEnd{"ReturnedWithoutFinish", false, false, {1}, WORK_FAILED},
+                                           WorkerEnd{"AbortedBeforeFinish", false, true, {1}, WORK_FAILED},
+                                           WorkerEnd{"AbortedAfterFinish", true, true, {1}, WORK_FAILED}),
+                         [](const ::testing::TestParamInfo<WorkerEnd>& i) { return i.param.name; });
+
+// Script code on the worker runs in a single-threaded OLE apartment, as in
+// NSIS's own install thread: asking for another kind of apartment is refused,
+// and the shell link object, which CreateShortcut makes, can be created.
+TEST(Callbacks, WorkerRunsScriptCodeInAnOleApartment)
+{
+    ResetSlots();
+    CNsisHostStandIn host;
+    host.Call(Init);
+    HRESULT hrMta = S_OK, hrLink = E_FAIL;
+    g_nOnUninstallFunc = host.AddFunction([&] {
+        hrMta = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        if (SUCCEEDED(hrMta)) CoUninitialize();
+        IUnknown* p = nullptr;
+        hrLink = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                  reinterpret_cast<void**>(&p));
+        if (p) p->Release();
+    });
+    CUninstallSession session;
+    HANDLE h = CreateThread(nullptr, 0, UninstallThreadProc, &session, 0, nullptr);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(WaitForSingleObject(h, 10000), WAIT_OBJECT_0);
+    CloseHandle(h);
+    EXPECT_EQ(hrMta, RPC_E_CHANGED_MODE);
+    EXPECT_EQ(hrLink, S_OK);
+}
+
+// Without /S on the command line the host's silent flag is cleared; a host
+// whose flags come in an older order is left alone.
+TEST(Callbacks, SilentFlagClearedForAnInteractiveRun)
+{
+    CNsisHostStandIn host;
+    host.Call(Init);
+    ASSERT_EQ(host.Flags().silent, 1);
+    ClearHostSilentFlagUnlessAsked();
+    EXPECT_EQ(host.Flags().silent, 0);
+    host.Flags().silent = 1;
+    host.Flags().plugin_api_version = 0;
+    ClearHostSilentFlagUnlessAsked();
+    EXPECT_EQ(host.Flags().silent, 1);
+}
+
+// $INSTDIR is read from the host's variables at the call, cut to its string.
+TEST(Callbacks, HostInstallDirIsTheVariableAtIndex21)
+{
+    CNsisHostStandIn host(16);
+    std::vector<wchar_t> vars(16 * 25, L'\0');
+    const wchar_t dir[] = L"C:\\Velk";
+    std::copy(dir, dir + 7, vars.begin() + 21 * 16);
+    EXPECT_EQ(HostInstallDir(vars.data(), 16), L"C:\\Velk");
+    std::fill(vars.begin() + 21 * 16, vars.begin() + 22 * 16, L'x');  // no NUL in its 16 characters
+    EXPECT_EQ(HostInstallDir(vars.data(), 16), std::wstring(16, L'x'));
+    EXPECT_EQ(HostInstallDir(nullptr, 16), L"");
 }
 
 TEST(Callbacks, UninstallThreadRunsOnlyTheUninstallFunction)

@@ -18,6 +18,7 @@ void __cdecl OnSetupPost(NSIS_PARAMS);
 void __cdecl ShowInstall(NSIS_PARAMS);
 void __cdecl SetProgress(NSIS_PARAMS);
 void __cdecl InstallFinish(NSIS_PARAMS);
+void __cdecl GetInstallResult(NSIS_PARAMS);
 void __cdecl GetInstDir(NSIS_PARAMS);
 void __cdecl GetCheckValue(NSIS_PARAMS);
 void __cdecl GetCallbackWnd(NSIS_PARAMS);

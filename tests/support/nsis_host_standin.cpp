@@ -1,12 +1,30 @@
 #include "nsis_host_standin.h"
+#include <atomic>
 #include <cwchar>
 
 CNsisHostStandIn* CNsisHostStandIn::s_pCurrent = nullptr;
 
+namespace {
+// One script function runs at a time, as in the real host.
+std::atomic<bool> t_bAbort{false};
+}
+
+void CNsisHostStandIn::AbortCurrentFunction() { t_bAbort = true; }
+
+void CNsisHostStandIn::SetVariable(int index, const std::wstring& value)
+{
+    wchar_t* slot = m_variables.data() + size_t(index) * size_t(m_nStringSize);
+    size_t n = value.size() < size_t(m_nStringSize) ? value.size() : size_t(m_nStringSize) - 1;
+    wmemcpy(slot, value.data(), n);
+    slot[n] = 0;
+}
+
 CNsisHostStandIn::CNsisHostStandIn(int nStringSize)
     : m_nStringSize(nStringSize), m_variables(size_t(nStringSize) * 25 + 1)
 {
-    m_extra.exec_flags = m_execFlags;
+    m_execFlags.plugin_api_version = NSIS_PLUGIN_API_1_0;
+    m_execFlags.silent = 1;
+    m_extra.exec_flags = &m_execFlags;
     m_extra.ExecuteCodeSegment = &ExecuteCodeSegment;
     m_extra.validate_filename = &ValidateFilename;
     m_extra.RegisterPluginCallback = &RegisterPluginCallback;
@@ -85,8 +103,11 @@ int __stdcall CNsisHostStandIn::ExecuteCodeSegment(int nPosition, HWND hwnd)
     }
     // Like the real host: a negative position runs nothing.
     if (nPosition < 0 || size_t(nPosition) >= self->m_functions.size()) return 0;
+    t_bAbort = false;
     self->m_functions[size_t(nPosition)]();
-    return 0;
+    const bool bAbort = t_bAbort;
+    t_bAbort = false;
+    return bAbort ? NSIS_EXEC_ERROR : 0;
 }
 
 void __stdcall CNsisHostStandIn::ValidateFilename(wchar_t*) {}

@@ -22,6 +22,14 @@ public:
     CNsisHostStandIn& operator=(const CNsisHostStandIn&) = delete;
 
     int StringSize() const { return m_nStringSize; }
+    // The flags the host hands every plug-in: the current interface version,
+    // the silent flag as SilentInstall silent leaves it.
+    exec_flags_t& Flags() { return m_execFlags; }
+    // A built-in or user variable by the host's index (NSIS_VAR_INSTDIR, ...).
+    void SetVariable(int index, const std::wstring& value);
+    // Called from inside a script function: the host answers that the code
+    // aborted, as the real one does after Abort.
+    static void AbortCurrentFunction();
     _stack_t** StackTop() { return &m_pTop; }
     extra_parameters* Extra() { return &m_extra; }
 
@@ -49,7 +57,7 @@ private:
     int m_nStringSize;
     _stack_t* m_pTop = nullptr;
     extra_parameters m_extra{};
-    int m_execFlags[16]{};
+    exec_flags_t m_execFlags{};
     std::vector<wchar_t> m_variables;
     std::vector<std::function<void()>> m_functions;
     mutable std::mutex m_mutex;

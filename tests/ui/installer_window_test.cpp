@@ -11,6 +11,7 @@
 #include <vector>
 #include "support/installer_driver.h"
 #include "plugin/ui/input_setting.h"
+#include "plugin/ui/install_path.h"
 #include "support/debug_output_listener.h"
 
 namespace {
@@ -424,8 +425,13 @@ TEST_F(InstallerWindowTest, InvalidPathShowsTheNoticeAndStaysOnTheStartPage)
 {
     std::atomic<bool> bRan{false};
     RegisterSetup(host, [&] { bRan = true; });
-    for (const wchar_t* path : {L"", L"relative\\folder", L"C:/slashes"}) {
-        SCOPED_TRACE(path);
+    // A file and a device "exist" but are no folder to install into; a path
+    // too long for the field's 1023 characters is refused, not cut.
+    const std::wstring tooLong = L"C:\\" + std::wstring(1021, L'v');
+    for (const std::wstring& path : {std::wstring(), std::wstring(L"relative\\folder"), std::wstring(L"C:/slashes"),
+                                     std::wstring(L"C:\\windows\\win.ini"), std::wstring(L"C:\\NUL"),
+                                     std::wstring(L"C:\\apps\\com1.txt"), tooLong}) {
+        SCOPED_TRACE(path.size() > 40 ? L"1024 characters" : path);
         std::wstring notice;
         RunInstaller(host, L"VelkIme", [&](HWND h) {
             ASSERT_TRUE(h);
@@ -440,7 +446,7 @@ TEST_F(InstallerWindowTest, InvalidPathShowsTheNoticeAndStaysOnTheStartPage)
             ASSERT_TRUE(box);
             notice = ReadControl(box, L"lbTipInfo").text;
             EXPECT_TRUE(ReadControl(box, L"btnOnlyOk").shown);
-            if (*path == L'\0') Snap(box, L"installer_invalid_path_notice");
+            if (path.empty()) Snap(box, L"installer_invalid_path_notice");
             ClickControl(box, L"btnOnlyOk");
             EXPECT_TRUE(WaitGone(MSGBOX_CLASS));
             Pump(200);
@@ -453,12 +459,14 @@ TEST_F(InstallerWindowTest, InvalidPathShowsTheNoticeAndStaysOnTheStartPage)
     EXPECT_FALSE(bRan);
 }
 
-// Outside code drives the bar through posted messages while nothing is
-// registered to run (the page then stays until 2024 brings 100).
+// Outside code drives the bar through posted messages while the install
+// function waits (the page then stays until 2024 brings 100).
 TEST_F(InstallerWindowTest, PostedProgressMessages)
 {
     CDebugOutputListener debug;
     ASSERT_TRUE(debug.Ok());
+    CSignal release;
+    RegisterSetup(host, [&] { release.Wait(30000); });
     RunInstaller(host, L"VelkIme", [&](HWND h) {
         ASSERT_TRUE(h);
         ClickControl(h, L"btnInstallNow");
@@ -501,6 +509,9 @@ TEST_F(InstallerWindowTest, PostedProgressMessages)
 
         PostMessageW(h, WM_INST_PROGRESS, 100, 0);
         EXPECT_TRUE(WaitFor([&] { return OnFinishPage(h); }));
+        release.Set();  // 2024 with 100 counts as the finish: the page stays
+        Pump(300);
+        EXPECT_TRUE(OnFinishPage(h));
         PostMessageW(h, WM_CLOSE, 0, 0);  // the close message ends the finished window
         EXPECT_TRUE(WaitGone(INSTALLER_CLASS));
     });
@@ -807,6 +818,87 @@ TEST_F(InstallerWindowTest, ProductFolderNameIsCutToItsBuffer)
     driver.join();
     EXPECT_EQ(seen, L"");
     EXPECT_EQ(host.Depth(), 0u);
+}
+
+// An install function that ends without InstallFinish, by returning or as
+// Abort ends it, leaves the installing page for a page that says so and can
+// be left; the post-install function does not run, and the script reads 2.
+struct UnfinishedCase {
+    const char* name;
+    bool bAbort;
+    bool bLeaveByEnter;
+};
+
+class InstallerUnfinished : public InstallerWindowTest, public ::testing::WithParamInterface<UnfinishedCase> {};
+
+TEST_P(InstallerUnfinished, LeavesTheInstallingPageAndTellsTheScript)
+{
+    const UnfinishedCase& c = GetParam();
+    std::atomic<bool> bPostRan{false};
+    std::wstring duringRun;
+    RegisterSetup(host, [&] {
+        duringRun = CallExport(host, GetInstallResult);
+        CallExport(host, SetProgress, {L"40"});
+        if (c.bAbort) CNsisHostStandIn::AbortCurrentFunction();
+    });
+    RegisterSetupPost(host, [&] { bPostRan = true; });
+    RunInstaller(host, L"VelkIme", [&](HWND h) {
+        ASSERT_TRUE(h);
+        ClickControl(h, L"btnInstallNow");
+        ASSERT_TRUE(WaitFor([&] {
+            return ReadControl(h, L"btnInstallFinish").shown && ReadControl(h, L"lbFinishBk").text == INSTALL_UNFINISHED_TEXT;
+        })) << "still on the installing page";
+        EXPECT_FALSE(ReadControl(h, L"pageInstallOn").shown);
+        EXPECT_EQ(ReadControl(h, L"lbFinishBk").bkImage, L"") << "the 安装完成 banner is gone";
+        EXPECT_EQ(ReadText(h, L"btnInstallFinish"), UNFINISHED_BUTTON_TEXT);
+        EXPECT_TRUE(ReadControl(h, L"btnClosePageStart").enabled);
+        if (!c.bAbort) Snap(h, L"installer_unfinished");
+        if (c.bLeaveByEnter)
+            PressKey(h, VK_RETURN);
+        else
+            ClickControl(h, L"btnClosePageStart");
+        EXPECT_TRUE(WaitGone(INSTALLER_CLASS));
+    });
+    EXPECT_EQ(duringRun, L"2") << "not finished while it runs";
+    EXPECT_EQ(CallExport(host, GetInstallResult), L"2");
+    EXPECT_FALSE(bPostRan) << "the post-install function is for a finished install";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, InstallerUnfinished,
+                         ::testing::Values(UnfinishedCase{"Returned", false, false},
+                                           UnfinishedCase{"Aborted", true, true}),
+                         [](const ::testing::TestParamInfo<UnfinishedCase>& i) { return i.param.name; });
+
+// The script's results: 0 after InstallFinish, 1 when the user left the
+// start page; and the path field starts with the host's $INSTDIR when the
+// script set one (InstallDir, InstallDirRegKey, an earlier install's folder).
+TEST_F(InstallerWindowTest, ResultAndTheScriptsFolder)
+{
+    RegisterSetup(host, [&] { host.Call(InstallFinish); });
+    const std::wstring scriptDir = L"C:\\qx script folder\\Velk";
+    host.SetVariable(NSIS_VAR_INSTDIR, scriptDir);
+    std::wstring field;
+    RunInstaller(host, L"VelkIme", [&](HWND h) {
+        ASSERT_TRUE(h);
+        field = ReadText(h, L"edtSetInstallPath");
+        ClickControl(h, L"btnInstallNow");
+        EXPECT_TRUE(WaitFor([&] { return OnFinishPage(h); }));
+        ClickControl(h, L"btnInstallFinish");
+        EXPECT_TRUE(WaitGone(INSTALLER_CLASS));
+    });
+    EXPECT_EQ(field, scriptDir);
+    EXPECT_EQ(CallExport(host, GetInstDir), scriptDir);
+    EXPECT_EQ(CallExport(host, GetInstallResult), L"0");
+
+    host.SetVariable(NSIS_VAR_INSTDIR, L"");
+    RunInstaller(host, L"VelkIme", [&](HWND h) {
+        ASSERT_TRUE(h);
+        field = ReadText(h, L"edtSetInstallPath");
+        ClickControl(h, L"btnClosePageStart");
+        EXPECT_TRUE(WaitGone(INSTALLER_CLASS));
+    });
+    EXPECT_EQ(field, DefaultInstallPath()) << "no folder from the script: the default";
+    EXPECT_EQ(CallExport(host, GetInstallResult), L"1") << "left without installing";
 }
 
 TEST_F(InstallerWindowTest, ExportsWithNoWindowOpen)

@@ -28,6 +28,7 @@ void __cdecl SetUninstProgress(NSIS_PARAMS);
 void __cdecl UninstallFinish(NSIS_PARAMS);
 void __cdecl UninstallBeginUpload(NSIS_PARAMS);
 void __cdecl GetCheckValue(NSIS_PARAMS);
+void __cdecl GetUninstallResult(NSIS_PARAMS);
 }
 
 namespace {
@@ -669,6 +670,38 @@ TEST_F(UninstallerTest, FinishOnTheStartPageGoesStraightToTheFinishPage)
     });
     EXPECT_TRUE(m_bGoneOnReturn);
     EXPECT_FALSE(m_view.bRan);
+}
+
+// An uninstall function that returns, or aborts, without UninstallFinish
+// leaves the running page for one that says so; the window can be left and
+// the script reads 2. Left by 取消, nothing ran: 1.
+TEST_F(UninstallerTest, UnfinishedUninstallLeavesTheRunningPage)
+{
+    for (bool bAbort : {false, true}) {
+        SCOPED_TRACE(bAbort ? "aborted" : "returned");
+        RegisterScript([&] {
+            if (bAbort) CNsisHostStandIn::AbortCurrentFunction();
+        });
+        Run([&](HWND h) {
+            ClickControl(h, L"btnUninstall");
+            ASSERT_TRUE(WaitFor([&] { return ReadControl(h, L"lbImageText").text == UNINSTALL_UNFINISHED_TEXT; }));
+            for (const wchar_t* name : {L"prgInstall", L"lbInstallOn", L"btnUninstall", L"reasonEdit"})
+                EXPECT_FALSE(ReadControl(h, name).shown) << std::wstring(name).size();
+            EXPECT_TRUE(ReadControl(h, L"btnUnnstallFinish").shown);
+            EXPECT_EQ(ReadControl(h, L"btnUnnstallFinish").text, L"关闭");
+            EXPECT_EQ(ReadControl(h, L"lbImage").bkImage, L"lb_sad.png");
+            EXPECT_TRUE(ReadControl(h, L"btnClose").enabled);
+            if (!bAbort) Shot(h, L"unfinished");
+            ClickControl(h, bAbort ? L"btnClose" : L"btnUnnstallFinish");
+        });
+        EXPECT_TRUE(m_bGoneOnReturn);
+        m_host.Call(GetUninstallResult);
+        EXPECT_EQ(m_host.PopOr(), L"2");
+    }
+    RegisterScript(nullptr);
+    Run([&](HWND h) { ClickControl(h, L"btnUseContinue"); });
+    m_host.Call(GetUninstallResult);
+    EXPECT_EQ(m_host.PopOr(), L"1");
 }
 
 TEST_F(UninstallerTest, ExportsWithoutAWindowTouchNothingAndStillPop)
