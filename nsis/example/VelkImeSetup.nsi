@@ -16,11 +16,6 @@ SilentInstall silent
 SilentUnInstall silent
 InstallDir "$PROGRAMFILES\VelkIme\VelkImeWubi"
 
-; ShowInstall answers nothing: these flags, set at the end of the functions
-; that do the work, tell the sections whether the work was done.
-Var InstallDone
-Var UninstallDone
-
 ; Runs on the plug-in's worker thread while the window shows its progress.
 Function DoInstall
   ${QXW_GetInstDir} $INSTDIR
@@ -39,7 +34,6 @@ Function DoInstall
   ; Given the uninstaller's folder, the shortcuts need no window, so an
   ; unattended (/S) install gets them too.
   QXWidgetPlugin::SlientCreateStartMenuLink "$INSTDIR\${PRODUCT_FOLDER}" "${PRODUCT_FOLDER}"
-  StrCpy $InstallDone 1
   QXWidgetPlugin::SetProgress 100
   QXWidgetPlugin::InstallFinish
 FunctionEnd
@@ -64,11 +58,10 @@ Section
   QXWidgetPlugin::Init
   !insertmacro QXW_REGISTER_INSTALL DoInstall AfterInstall
   QXWidgetPlugin::ShowInstall "${PRODUCT_FOLDER}"
-  ${If} $InstallDone != 1
-    ; The user left the window without installing (with /S: the /D= folder
-    ; was refused).
-    SetErrorLevel 1
-  ${EndIf}
+  ; 0 installed, 1 the user left without installing, 2 the install function
+  ; ended without InstallFinish (or /S refused the folder).
+  ${QXW_GetInstallResult} $0
+  SetErrorLevel $0
 SectionEnd
 
 Function un.DoUninstall
@@ -81,7 +74,6 @@ Function un.DoUninstall
   Delete "$INSTDIR\readme.txt"
   Delete "$INSTDIR\setup.ini"
   QXWidgetPlugin::DeleteStartMenuLink
-  StrCpy $UninstallDone 1
   QXWidgetPlugin::SetUninstProgress 100
   QXWidgetPlugin::UninstallFinish
 FunctionEnd
@@ -90,11 +82,11 @@ Section Uninstall
   QXWidgetPlugin::Init
   !insertmacro QXW_REGISTER_UNINSTALL un.DoUninstall
   QXWidgetPlugin::ShowUnInstall
-  ${If} $UninstallDone == 1
+  ${QXW_GetUninstallResult} $0
+  ${If} $0 == 0
     Delete "$INSTDIR\Uninstall.exe"
     RMDir "$INSTDIR"
-  ${Else}
-    ; 取消: the product stays, and so does its uninstaller.
-    SetErrorLevel 1
   ${EndIf}
+  ; 1 after 取消, 2 unfinished: the product stays, and so does its uninstaller.
+  SetErrorLevel $0
 SectionEnd
