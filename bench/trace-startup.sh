@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Where the installer setup's start-up time goes: builds the plug-in with
-# start-up timestamps (-DQX_TRACE=ON, in build/trace), runs the real setup
-# (Init, ShowInstall) through window_bench, and prints the median time of each
-# mark, in ms from just before the setup's process was created.
-# usage: bench/trace-startup.sh [win32|win64] [rounds]
+# Where a setup's start-up time goes: builds the plug-in with start-up
+# timestamps (-DQX_TRACE=ON, in build/trace), runs the real setup (Init and
+# ShowInstall, or with "uninstall" an uninstaller's Init and ShowUnInstall)
+# through window_bench, and prints the median time of each mark, in ms from
+# just before the setup's process was created.
+# usage: bench/trace-startup.sh [win32|win64] [rounds] [install|uninstall]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-arch=${1:-win32} rounds=${2:-9}
+arch=${1:-win32} rounds=${2:-9} kind=${3:-install}
 build="$top/build/mingw" trace="$top/build/trace"
 [ -f "$build/bench/window_bench.exe" ] || "$top/scripts/build.sh"
 cmake -S "$top" -B "$trace" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=Release \
@@ -15,15 +16,24 @@ cmake --build "$trace" -j4 --target QXWidgetPlugin >/dev/null
 . "$top/bench/wine-session.sh"
 bench_session "$arch" "$build/wine/template-$arch" qxtrace
 
-makensis -V2 -INPUTCHARSET UTF8 -DPLUGIN_DIR="$trace/dist" -X"!addincludedir $top/nsis" \
-  -DOUT_FILE="$work/install.exe" "$top/bench/window_install.nsi" >/dev/null
+nsis=(makensis -V2 -INPUTCHARSET UTF8 -DPLUGIN_DIR="$trace/dist" -X"!addincludedir $top/nsis")
 cp "$build/bench/window_bench.exe" "$work/"
 wineboot >/dev/null 2>&1 || true
+if [ "$kind" = uninstall ]; then
+  # The uninstaller runs in place (_?=), not from the copy it would make.
+  "${nsis[@]}" -DWITH_PLUGIN -DOUT_FILE="$work/writer.exe" -DUNINST_FILE='$EXEDIR\setup.exe' \
+    "$top/bench/window_uninstall.nsi" >/dev/null
+  wine "$work/writer.exe" /S
+  target=("$work/setup.exe" "_?=$(winepath -w "$work")")
+else
+  "${nsis[@]}" -DOUT_FILE="$work/setup.exe" "$top/bench/window_install.nsi" >/dev/null
+  target=("$work/setup.exe")
+fi
 export QX_TRACE_FILE="$(winepath -w "$work/trace.txt" 2>/dev/null)"
-wine "$work/window_bench.exe" "$work/install.exe" >/dev/null || true  # warm-up
+wine "$work/window_bench.exe" "${target[@]}" >/dev/null || true  # warm-up
 for r in $(seq "$rounds"); do
   rm -f "$work/trace.txt"
-  line=$(wine "$work/window_bench.exe" "$work/install.exe" | tr -d '\r') || continue
+  line=$(wine "$work/window_bench.exe" "${target[@]}" | tr -d '\r') || continue
   frame=$(echo "$line" | sed -n 's/.*start_to_frame_ms=\([0-9.]*\).*/\1/p')
   # Marks in order, a repeated one numbered (#2, #3 ...); the frame seen last.
   tr -d '\r' <"$work/trace.txt" | awk -v r="$r" '{ t=$1; $1=""; sub(/^ /,""); n[$0]++; k=$0 (n[$0]>1 ? " #" n[$0] : ""); print r "\t" t "\t" k }'

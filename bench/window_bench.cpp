@@ -82,7 +82,13 @@ int wmain(int argc, wchar_t** argv) {
         return 1;
     }
     std::wstring cmd;
-    for (int i = 1; i < argc; ++i) cmd += (i > 1 ? L" \"" : L"\"") + std::wstring(argv[i]) + L"\"";
+    // Quoted only where needed: an NSIS uninstaller reads "_?=<folder>" up
+    // to the end of the line, a closing quote included.
+    for (int i = 1; i < argc; ++i) {
+        std::wstring a = argv[i];
+        if (i > 1) cmd += L' ';
+        cmd += (i == 1 || a.find_first_of(L" \t\"") != std::wstring::npos) ? L"\"" + a + L"\"" : a;
+    }
     STARTUPINFOW si{};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi{};

@@ -446,6 +446,7 @@ void CPaintManager::PaintDirty() {
     if (IsRectEmpty(&m_rcDirty) || !m_canvas.IsReady()) return;
     RECT rc = m_rcDirty;
     m_rcDirty = RECT{0, 0, 0, 0};
+    QX_TRACE_MARK("paint begin");
     m_canvas.Clear(rc);
     if (!m_bLayered) m_canvas.FillColor(rc, 0xFF000000u | (GetSysColor(COLOR_BTNFACE) & 0xFF00) |
                                                 ((GetSysColor(COLOR_BTNFACE) & 0xFF) << 16) | ((GetSysColor(COLOR_BTNFACE) >> 16) & 0xFF));
@@ -477,6 +478,7 @@ void CPaintManager::PaintDirty() {
     m_canvas.PopClip();
     ++m_nRepaints;
     m_rcLastRepaint = rc;
+    QX_TRACE_MARK("paint end");
     Present(rc);
 }
 
@@ -559,6 +561,7 @@ void CPaintManager::Redraw() {
 
 void CPaintManager::OnWindowShown() {
     if (!m_hWnd) return;
+    QX_TRACE_MARK("window shown");
     Update();
     if (m_bLayered && m_canvas.IsReady()) Present(RECT{0, 0, m_canvas.Width(), m_canvas.Height()});
     if (m_pRoot) m_pRoot->OnWindowMoved();

@@ -307,7 +307,9 @@ LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, BOOL& bHandled) {
     // The sizing above made the back buffer and drew it once already; this
     // only covers a skin without a size of its own.
     m_pm.Update();
+    QX_TRACE_MARK("init-window begin");
     InitWindow();
+    QX_TRACE_MARK("init-window end");
     m_pm.Update();
     return 0;
 }
