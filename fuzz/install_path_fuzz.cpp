@@ -42,6 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (BuildDefaultInstallPath(text).size() > DEFAULT_PATH_SIZE - 1)
         std::abort();
     (void)HasDrivePathForm(text);
+    if (PassesPathRules(text) && (text.size() > INSTALL_PATH_TEXT_SIZE - 1 || !HasDrivePathForm(text) || NamesDevice(text)))
+        std::abort();
+    std::wstring start;
+    if (StartFolderFrom(true, text, std::wstring(), start) && start.size() > INSTALL_PATH_TEXT_SIZE - 1)
+        std::abort();
 
     if (size >= 5 * sizeof(int32_t)) {
         int32_t v[5];

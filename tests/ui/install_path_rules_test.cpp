@@ -106,6 +106,64 @@ TEST(PathChain, FoldersShortestFirst)
         EXPECT_EQ(PathChainFolders(c.pszPath), c.folders) << c.pszPath;
 }
 
+// A path is refused before anything is made when it is empty, too long for
+// the 1023 characters the script gets, not of the drive form, or names a
+// device in any of its parts (with an extension or trailing blanks too).
+TEST(PathRules, RefuseWhatNoFolderCanBe)
+{
+    struct Case { std::wstring path; bool bPasses; };
+    const Case cases[] = {
+        {L"C:\\Velk", true},
+        {L"C:\\", true},
+        {L"D:\\apps\\CONSOLE\\NULL\\com10\\lpt0", true},  // names that only start like devices
+        {L"", false},
+        {L"Velk", false},
+        {L"C:\\NUL", false},
+        {L"c:\\apps\\nul", false},
+        {L"C:\\apps\\Com1.txt\\x", false},
+        {L"C:\\LPT9 .log", false},
+        {L"C:\\aux.", false},
+        {L"C:\\CONOUT$", false},
+        {L"C:\\" + std::wstring(1020, L'v'), true},   // 1023 characters
+        {L"C:\\" + std::wstring(1021, L'v'), false},  // 1024: refused, not cut
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PassesPathRules(c.path), c.bPasses) << (c.path.size() > 40 ? L"long" : c.path) << " " << c.path.size();
+}
+
+// The folder ShowInstall starts with: a /D= with text, else the host's
+// $INSTDIR, else empty (the default); a /D= too long is refused.
+TEST(PathRules, StartFolder)
+{
+    struct Case { bool bHasDir; std::wstring cmd, host; bool bOk; std::wstring out; };
+    const Case cases[] = {
+        {true, L"C:\\cmd", L"C:\\host", true, L"C:\\cmd"},
+        {true, L"", L"C:\\host", true, L"C:\\host"},  // an empty /D= is not given
+        {true, L"", L"", true, L""},
+        {false, L"", L"C:\\host", true, L"C:\\host"},
+        {false, L"", L"", true, L""},
+        {true, L"velk\\relative", L"C:\\host", true, L"velk\\relative"},  // refused later, not replaced
+        {true, L"C:\\" + std::wstring(1020, L'v'), L"", true, L"C:\\" + std::wstring(1020, L'v')},
+        {true, L"C:\\" + std::wstring(1021, L'v'), L"C:\\host", false, L"unchanged"},
+    };
+    for (const Case& c : cases) {
+        std::wstring out = L"unchanged";
+        EXPECT_EQ(StartFolderFrom(c.bHasDir, c.cmd, c.host, out), c.bOk) << c.cmd.size();
+        EXPECT_EQ(out, c.out) << c.cmd.size();
+    }
+}
+
+// On the system: a folder passes, a file and a device do not, though both
+// "exist".
+TEST(PathRules, OnlyAFolderIsValid)
+{
+    wchar_t windows[MAX_PATH] = {};
+    ASSERT_TRUE(GetWindowsDirectoryW(windows, MAX_PATH));
+    EXPECT_TRUE(ValidateInstallPathText(windows));
+    EXPECT_FALSE(ValidateInstallPathText(std::wstring(windows) + L"\\win.ini"));
+    EXPECT_FALSE(ValidateInstallPathText(L"C:\\NUL"));
+}
+
 TEST(DriveLetters, ReadsTheRootStringsWithinTheirRoom)
 {
     const wchar_t roots[] = L"C:\\\0D:\\\0Z:\\\0";
