@@ -3,14 +3,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include "plugin/report/vip_id.h"
+#include "base/vip_id.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::wstring path;
     for (size_t i = 0; i + 1 < size; i += 2)
         path.push_back(wchar_t(data[i] | (data[i + 1] << 8)));
-    auto id = VipIdFromModuleName(path);
+    auto id = base::VipIdFromModuleName(path);
     const size_t exe = path.rfind(L".exe");
     if (!id) return 0;
     if (exe == std::wstring::npos || id->size() + 1 > exe) abort();

@@ -1,7 +1,7 @@
 // Exports of the frame: host hand-over, constants, stack access, registrations.
 #include "frame.h"
 #include "open_windows.h"
-#include "toolkit/trace/startup_trace.h"
+#include "base/startup_trace.h"
 
 BOOL WINAPI DllMain(HINSTANCE hInst, DWORD, LPVOID)
 {

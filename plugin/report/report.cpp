@@ -9,7 +9,7 @@
 #include "plugin/frame/open_windows.h"
 #include "report.h"
 #include "base/handle.h"
-#include "vip_id.h"
+#include "base/vip_id.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ std::wstring ReadInstallVipId()
     DWORD n = GetModuleFileNameW(nullptr, module, PATH_ARG_SIZE);
     if (n == 0 || n >= PATH_ARG_SIZE) module[n ? PATH_ARG_SIZE - 1 : 0] = 0;
     if (!module[0]) return std::wstring();
-    return VipIdFromModuleName(module).value_or(std::wstring());
+    return base::VipIdFromModuleName(module).value_or(std::wstring());
 }
 
 std::wstring ReadUninstallVipId()

@@ -8,7 +8,7 @@
 #include "shell_ops.h"
 #include "sysops.h"
 #include "plugin/frame/frame.h"
-#include "plugin/report/vip_id.h"
+#include "base/vip_id.h"
 
 namespace {
 void PushFolder(int csidl, const wchar_t* part, size_t size)
@@ -65,7 +65,7 @@ NSIS_EXPORT SaveVipNum(NSIS_PARAMS)
         DWORD n = GetModuleFileNameW(nullptr, module, MODULE_PATH_SIZE);
         module[MODULE_PATH_SIZE - 1] = L'\0';
         if (n == 0 || module[0] == L'\0') return;
-        std::optional<std::wstring> id = VipIdFromModuleName(module);
+        std::optional<std::wstring> id = base::VipIdFromModuleName(module);
         if (!id) return;
         // The folder is left to the product's own installation: not created here.
         std::wstring ini = ShellFolder(CSIDL_COMMON_APPDATA);

@@ -2,7 +2,7 @@
 #include <string>
 #include "input_setting.h"
 #include "install_path.h"
-#include "toolkit/trace/startup_trace.h"
+#include "base/startup_trace.h"
 #include "unattended_setup.h"
 
 NSIS_EXPORT ShowInstall(NSIS_PARAMS)

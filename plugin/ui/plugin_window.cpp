@@ -1,7 +1,7 @@
 #include "plugin_window.h"
 #include "base/number_text.h"
 #include "plugin/frame/frame.h"
-#include "toolkit/trace/startup_trace.h"
+#include "base/startup_trace.h"
 
 namespace {
 // Width of "prg_full.png", which the bar's fore image is cut from.

@@ -212,7 +212,7 @@ void CfgRelayTest::TearDown()
 }
 
 #include "cfg_layout.h"
-#include "support/nsis_host_standin.h"
+#include "support/build_paths.h"
 
 CfgDll::CfgDll() : h(LoadDistLibrary(L"ImeCfgRelay.dll"))
 {

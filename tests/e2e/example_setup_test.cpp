@@ -6,7 +6,7 @@
 #include <shlobj.h>
 #include <functional>
 #include <string>
-#include "support/nsis_host_standin.h"
+#include "support/build_paths.h"
 #include "support/window_driver.h"
 #include "support/child_process.h"
 #include "support/skin_geometry.h"

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
-#include "support/nsis_host_standin.h"
+#include "support/build_paths.h"
 
 namespace {
 std::wstring TempFile(const wchar_t* name)

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 #include "support/child_process.h"
-#include "support/nsis_host_standin.h"
+#include "support/build_paths.h"
 #include "support/skin_geometry.h"
 #include "support/window_driver.h"
 

@@ -8,7 +8,7 @@
 #include "standins/statistics/uploads_log.h"
 #include "support/child_process.h"
 #include "support/debug_output_listener.h"
-#include "support/nsis_host_standin.h"
+#include "support/build_paths.h"
 #include "support/window_driver.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <string>
 #include <vector>
-#include "support/nsis_host_standin.h"
+#include "support/build_paths.h"
 
 namespace {
 struct Dll {

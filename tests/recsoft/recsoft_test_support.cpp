@@ -1,6 +1,6 @@
 #include "recsoft_test_support.h"
 #include <cstdlib>
-#include "support/nsis_host_standin.h"
+#include "support/build_paths.h"
 
 CScratchKey::CScratchKey(HKEY hRoot, const std::wstring& path, REGSAM view)
     : m_hRoot(hRoot), m_path(path), m_view(view)

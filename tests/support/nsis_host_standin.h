@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 #include "plugin/frame/nsis_host.h"
+#include "support/build_paths.h"
 
 typedef void(__cdecl* NsisExportFn)(HWND, int, wchar_t*, _stack_t**, extra_parameters*);
 
@@ -64,8 +65,3 @@ private:
     std::vector<Run> m_runs;
     std::vector<Registration> m_registrations;
 };
-
-// Loads a built DLL from dist/ (QX_DIST) by file name.
-HMODULE LoadDistLibrary(const wchar_t* pszName);
-// A Linux path from the environment, as Wine sees it.
-std::wstring EnvPathForWine(const char* pszVar, const wchar_t* pszSuffix = L"");

@@ -1,7 +1,7 @@
 #include "window_driver.h"
 #include <zlib.h>
 #include <memory>
-#include "support/nsis_host_standin.h"
+#include "support/build_paths.h"
 #include "toolkit/toolkit.h"
 
 namespace qxtest {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 #include "plugin/sysops/shell_ops.h"
-#include "support/nsis_host_standin.h"
+#include "support/build_paths.h"
 #include "support/window_driver.h"
 #include "shell_test_util.h"
 #include "test_util.h"

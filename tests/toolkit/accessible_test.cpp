@@ -12,7 +12,7 @@
 #include <vector>
 #include "support/accessibility_client.h"
 #include "support/child_process.h"
-#include "support/nsis_host_standin.h"
+#include "support/build_paths.h"
 #include "support/window_driver.h"
 #include "test_skin.h"
 #include "toolkit/core/focus_order.h"

@@ -14,7 +14,7 @@
 #include <zlib.h>
 
 #include "support/alloc_probe.h"
-#include "support/nsis_host_standin.h"
+#include "support/build_paths.h"
 #include "toolkit/resource/png_reader.h"
 #include "toolkit/resource/zip_archive.h"
 

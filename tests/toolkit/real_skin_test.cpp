@@ -9,7 +9,7 @@
 #include <iostream>
 #include <cstring>
 #include <iterator>
-#include "support/nsis_host_standin.h"
+#include "support/build_paths.h"
 #include "support/skin_geometry.h"
 #include "support/window_driver.h"
 #include "toolkit/toolkit.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "support/nsis_host_standin.h"
+#include "support/build_paths.h"
 #include "toolkit/resource/zip_archive.h"
 #include "base/safe_xml.h"
 

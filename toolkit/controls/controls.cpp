@@ -1,5 +1,5 @@
 #include "controls.h"
-#include "toolkit/trace/startup_trace.h"
+#include "base/startup_trace.h"
 #include <algorithm>
 #include "text_host.h"
 #include "toolkit/core/canvas.h"

@@ -1,6 +1,6 @@
 #include "text_host.h"
 #include <richedit.h>
-#include "toolkit/trace/startup_trace.h"
+#include "base/startup_trace.h"
 #include <algorithm>
 #include "controls.h"
 #include "toolkit/core/accessible.h"

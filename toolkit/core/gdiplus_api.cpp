@@ -1,6 +1,6 @@
 #include "gdiplus_api.h"
 #include "system_library.h"
-#include "toolkit/trace/startup_trace.h"
+#include "base/startup_trace.h"
 #include <mutex>
 
 namespace toolkit {

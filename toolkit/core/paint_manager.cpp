@@ -7,7 +7,7 @@
 #include "toolkit/controls/text_host.h"
 #include "toolkit/resource/png_reader.h"
 #include "toolkit/scale/resample.h"
-#include "toolkit/trace/startup_trace.h"
+#include "base/startup_trace.h"
 
 namespace toolkit {
 

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <unordered_map>
 #include "toolkit/instance.h"
-#include "toolkit/trace/startup_trace.h"
+#include "base/startup_trace.h"
 
 namespace toolkit {
 

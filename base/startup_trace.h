@@ -6,10 +6,10 @@
 #pragma once
 
 #ifdef QX_TRACE
-namespace toolkit {
+namespace base {
 void TraceMark(const char* label, const wchar_t* detail = nullptr);
 }
-#define QX_TRACE_MARK(...) ::toolkit::TraceMark(__VA_ARGS__)
+#define QX_TRACE_MARK(...) ::base::TraceMark(__VA_ARGS__)
 #else
 #define QX_TRACE_MARK(...) ((void)0)
 #endif

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace base {
+
 // The text strictly between the last "_" and the last ".exe" of the whole path
 // (folders included, case-sensitive). No value when either is missing or the
 // "_" does not lie before the ".exe"; an empty value for "setup_.exe".
@@ -16,3 +18,5 @@ inline std::optional<std::wstring> VipIdFromModuleName(std::wstring_view path)
         return std::nullopt;
     return std::wstring(path.substr(underscore + 1, exe - underscore - 1));
 }
+
+}  // namespace base

@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "plugin/report/vip_id.h"
+#include "base/vip_id.h"
 
 struct VipCase { const wchar_t* path; bool found; const wchar_t* id; };
 
@@ -8,7 +8,7 @@ class VipIdTable : public ::testing::TestWithParam<VipCase> {};
 TEST_P(VipIdTable, TakesTextBetweenLastUnderscoreAndLastExe)
 {
     const VipCase& c = GetParam();
-    auto id = VipIdFromModuleName(c.path);
+    auto id = base::VipIdFromModuleName(c.path);
     ASSERT_EQ(id.has_value(), c.found) << c.path;
     if (c.found) {
         EXPECT_EQ(*id, c.id) << c.path;

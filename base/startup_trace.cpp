@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace toolkit {
+namespace base {
 
 void TraceMark(const char* label, const wchar_t* detail) {
     wchar_t file[MAX_PATH], t0[32];
@@ -24,5 +24,5 @@ void TraceMark(const char* label, const wchar_t* detail) {
     CloseHandle(h);
 }
 
-}  // namespace toolkit
+}  // namespace base
 #endif
