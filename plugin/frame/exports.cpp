@@ -27,7 +27,7 @@ NSIS_EXPORT GetCallbackWnd(NSIS_PARAMS)
     PushNumber(int(reinterpret_cast<INT_PTR>(OpenWindowHandle(WindowKind::Installer))));
 }
 
-NSIS_EXPORT GetCallbackMsg(NSIS_PARAMS) { PushStringW(L"2026"); }
+NSIS_EXPORT GetCallbackMsg(NSIS_PARAMS) { PushNumber(int(WM_INST_PROGRESS_RATIO)); }
 
 extern "C" void __cdecl PushInt(int v) { PushNumber(v); }
 extern "C" int __cdecl PopInt() { return PopNumber(); }

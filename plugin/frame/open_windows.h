@@ -10,6 +10,12 @@
 
 constexpr int REC_SOFT_NUMS = 2;
 
+// Posted by outside code to the installer window (class "VelkImeInst"), to
+// the handle GetCallbackWnd pushes; GetCallbackMsg pushes the ratio's number.
+constexpr UINT WM_INST_PROGRESS = 2024;        // wParam: percent
+constexpr UINT WM_INST_RECSOFT = 2025;         // the rec-soft catalogue is in place
+constexpr UINT WM_INST_PROGRESS_RATIO = 2026;  // wParam: done, lParam: total
+
 // What the worker thread of one install reads and moves. Filled on the
 // window's thread when the install starts (the start page is hidden from then
 // on, so nothing in it changes) and never freed: the script's post-install

@@ -10,11 +10,6 @@
 #include "plugin_window.h"
 #include "toolkit/toolkit.h"
 
-// Posted by outside code to the window (class "VelkImeInst").
-constexpr UINT WM_INST_PROGRESS = 2024;        // wParam: percent
-constexpr UINT WM_INST_RECSOFT = 2025;         // the rec-soft catalogue is in place
-constexpr UINT WM_INST_PROGRESS_RATIO = 2026;  // wParam: done, lParam: total
-
 constexpr int INST_STATE_START = 0;
 constexpr int INST_STATE_INSTALLING = 1;
 constexpr int INST_STATE_FINISHED = 2;

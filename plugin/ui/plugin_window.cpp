@@ -4,8 +4,8 @@
 #include "base/startup_trace.h"
 
 namespace {
-// Width of "prg_full.png", which the bar's fore image is cut from.
-constexpr unsigned PROGRESS_PICTURE_WIDTH = 443;
+// The picture the bar's fore image is cut from.
+const wchar_t PROGRESS_PICTURE[] = L"prg_full.png";
 
 std::atomic<CPluginWindow*> s_open[2];
 std::atomic<COpenWindow::TestHook> s_testHook{nullptr};
@@ -93,9 +93,12 @@ void CPluginWindow::SetProgressBar(toolkit::CProgress* pBar, int value)
 {
     if (!pBar) return;
     pBar->SetValue(value);
-    unsigned w = static_cast<unsigned>(value) * PROGRESS_PICTURE_WIDTH / 100u;
+    const toolkit::ImageInfo picture = GetPaintManager().GetImage(PROGRESS_PICTURE);
+    const unsigned cx = static_cast<unsigned>(picture.cxSkin);
+    unsigned w = static_cast<unsigned>(value) * cx / 100u;
     // A cut past the picture is the whole picture, never a stretched one.
-    if (w > PROGRESS_PICTURE_WIDTH) w = PROGRESS_PICTURE_WIDTH;
-    const std::wstring cut = base::DecimalText(w);
-    pBar->SetForeImage(L"file='prg_full.png' source='0,0," + cut + L",9' dest='0,0," + cut + L",9'");
+    if (w > cx) w = cx;
+    const std::wstring cut = base::DecimalText(w), cy = base::DecimalText(picture.cySkin);
+    pBar->SetForeImage(std::wstring(L"file='") + PROGRESS_PICTURE + L"' source='0,0," + cut + L"," + cy +
+                       L"' dest='0,0," + cut + L"," + cy + L"'");
 }

@@ -47,8 +47,9 @@ protected:
     void SetWindowButtons(std::initializer_list<const wchar_t*> controls);
 
     // Sets the bar to value percent, its fore image "prg_full.png" cut to that
-    // share of the picture's width. Nothing without a bar.
-    static void SetProgressBar(toolkit::CProgress* pBar, int value);
+    // share of the picture's width (in skin units, as the picture says).
+    // Nothing without a bar.
+    void SetProgressBar(toolkit::CProgress* pBar, int value);
 
     // Runs proc(arg) on the window's one worker thread; false when the
     // thread cannot be made, and nothing goes on.

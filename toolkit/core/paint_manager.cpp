@@ -633,7 +633,7 @@ ImageInfo CPaintManager::GetImage(const std::wstring& name) {
     ImageInfo info;
     QX_TRACE_MARK("image begin", name.c_str());
     auto pixels = std::make_unique<std::vector<uint32_t>>();
-    int cx = 0, cy = 0;
+    int cx = 0, cy = 0, cx96 = 0, cy96 = 0;
     // The nearest set at or above the scale; a skin without it has its own
     // pictures only.
     int factor = ChoosePictureSet(m_scale.Dpi(), PICTURE_SETS);
@@ -645,7 +645,8 @@ ImageInfo CPaintManager::GetImage(const std::wstring& name) {
     if (ok) {
         // The picture's 96-DPI size at the window's scale; at 100 % that is
         // the skin's own picture, untouched.
-        int cx96 = (cx + factor / 2) / factor, cy96 = (cy + factor / 2) / factor;
+        cx96 = (cx + factor / 2) / factor;
+        cy96 = (cy + factor / 2) / factor;
         int tx = std::max(1L, m_scale.Scale(cx96)), ty = std::max(1L, m_scale.Scale(cy96));
         if (tx != cx || ty != cy) {
             std::vector<uint32_t> scaled;
@@ -664,6 +665,8 @@ ImageInfo CPaintManager::GetImage(const std::wstring& name) {
         info.pPixels = pixels->data();
         info.cx = cx;
         info.cy = cy;
+        info.cxSkin = cx96;
+        info.cySkin = cy96;
         m_imagePixels.push_back(std::move(pixels));
     }
     QX_TRACE_MARK("image end", name.c_str());

@@ -61,7 +61,8 @@ protected:
 struct ImageInfo {
     gp::GpBitmap* pBitmap = nullptr;   // drawn by GDI+ when stretched
     const uint32_t* pPixels = nullptr; // the same premultiplied pixels, for 1:1 copies
-    int cx = 0, cy = 0;
+    int cx = 0, cy = 0;                // device pixels, at the window's scale
+    int cxSkin = 0, cySkin = 0;        // 96-DPI: the unit of the skin's source rectangles
 };
 
 struct FontInfo {
