@@ -16,7 +16,7 @@ public:
     bool Ok() const { return m_bOk; }
     std::vector<std::string> Lines() const;   // in arrival order, ANSI as sent
     // Waits until a line containing the text arrives.
-    bool WaitFor(const std::string& text, DWORD dwTimeoutMs = 5000) const;
+    [[nodiscard]] bool WaitFor(const std::string& text, DWORD dwTimeoutMs = 5000) const;
     void Clear();
 
 private:

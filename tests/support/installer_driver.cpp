@@ -134,7 +134,7 @@ bool RunInstaller(CNsisHostStandIn& host, const std::wstring& productDir, const 
         ADD_FAILURE() << "ShowInstall left a quit request in the host's queue";
     // A driver playing a screen reader lets go of its objects as it ends,
     // which this thread answers.
-    WaitFor([&] { return bDriven.load(); }, 30000);
+    if (!WaitFor([&] { return bDriven.load(); }, 30000)) ADD_FAILURE() << "the driver thread has not ended";
     driver.join();
     return bShown;
 }

@@ -73,11 +73,11 @@ std::vector<std::wstring> InstallWalkingRecSoft(CNsisHostStandIn& host, const Re
 // the screenshot <QX_SCREENS>\<name>.png.
 bool Snap(HWND hWnd, const std::wstring& name);
 
-bool WaitState(HWND hWnd, const std::wstring& control, const std::function<bool(const ControlState&)>& cond,
+[[nodiscard]] bool WaitState(HWND hWnd, const std::wstring& control, const std::function<bool(const ControlState&)>& cond,
                DWORD timeoutMs = 5000);
-bool WaitShown(HWND hWnd, const std::wstring& control, bool bShown = true, DWORD timeoutMs = 5000);
+[[nodiscard]] bool WaitShown(HWND hWnd, const std::wstring& control, bool bShown = true, DWORD timeoutMs = 5000);
 // Waits until the window of the class has gone.
-bool WaitGone(const wchar_t* className, DWORD timeoutMs = 5000);
+[[nodiscard]] bool WaitGone(const wchar_t* className, DWORD timeoutMs = 5000);
 
 // An event for the driver and the script to meet at, bounded.
 class CSignal {
@@ -87,7 +87,7 @@ public:
     CSignal(const CSignal&) = delete;
     CSignal& operator=(const CSignal&) = delete;
     void Set() { SetEvent(m_h); }
-    bool Wait(DWORD ms = 5000) { return WaitForSingleObject(m_h, ms) == WAIT_OBJECT_0; }
+    [[nodiscard]] bool Wait(DWORD ms = 5000) { return WaitForSingleObject(m_h, ms) == WAIT_OBJECT_0; }
 private:
     HANDLE m_h;
 };

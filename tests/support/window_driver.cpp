@@ -1,4 +1,5 @@
 #include "window_driver.h"
+#include <gtest/gtest.h>
 #include <zlib.h>
 #include <memory>
 #include "support/build_paths.h"
@@ -10,11 +11,11 @@ using namespace toolkit;
 
 HWND FindToolkitWindow(const wchar_t* className, DWORD timeoutMs) {
     HWND found = nullptr;
-    WaitFor([&] {
+    const bool bShown = WaitFor([&] {
         found = FindWindowW(className, nullptr);
         return found && IsWindowVisible(found);
     }, timeoutMs);
-    return found && IsWindowVisible(found) ? found : nullptr;
+    return bShown ? found : nullptr;
 }
 
 bool OnWindowThread(HWND hWnd, const std::function<void()>& fn, DWORD timeoutMs) {
@@ -131,11 +132,12 @@ void RealClickAt(HWND hWnd, POINT pt) {
     SendInput(3, in, sizeof(INPUT));
     // Done when the window's thread has taken the input from its queue: the
     // press has passed its pre-filters before anything posted after it.
-    WaitFor([&] {
+    const bool bTaken = WaitFor([&] {
         bool bPending = true;
         OnWindowThread(hWnd, [&] { bPending = HIWORD(GetQueueStatus(QS_MOUSEBUTTON)) != 0; });
         return !bPending;
     }, 2000);
+    if (!bTaken) ADD_FAILURE() << "the window's thread did not take the click from its queue";
 }
 
 bool RealClickControl(HWND hWnd, const std::wstring& name) {

@@ -69,7 +69,7 @@ void TypeText(HWND target, const std::wstring& text);
 
 // Polls cond, pumping the calling thread's messages through the toolkit,
 // until it holds or timeoutMs passes.
-bool WaitFor(const std::function<bool()>& cond, DWORD timeoutMs = 5000);
+[[nodiscard]] bool WaitFor(const std::function<bool()>& cond, DWORD timeoutMs = 5000);
 // Pumps the calling thread's messages for about ms milliseconds.
 void Pump(DWORD ms = 50);
 

@@ -37,7 +37,7 @@ int CountProcesses(const wchar_t* name)
     return n;
 }
 
-bool WaitForProcessCount(const wchar_t* name, int n)
+[[nodiscard]] bool WaitForProcessCount(const wchar_t* name, int n)
 {
     for (int i = 0; i < 100; ++i) {
         if (CountProcesses(name) == n) return true;

@@ -379,7 +379,7 @@ TEST(AccessibleThreads, CallsFromTheMultithreadedApartmentRunOnTheWindowThread) 
             CTestWindow w;
             h = w.Open();
             open = true;
-            WaitFor([&] { return done.load(); }, 30000);
+            EXPECT_TRUE(WaitFor([&] { return done.load(); }, 30000)) << "the reader side has not finished";
             Pump(100);
             bClicked = w.notes.size() == 1 && w.notes[0].sender == L"btnOk";
         }

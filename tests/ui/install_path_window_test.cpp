@@ -216,17 +216,19 @@ void WatchBrowser(HWND hOwner, const std::function<bool()>& handled, int button,
                   const std::wstring& shot)
 {
     FindData fd{hOwner, nullptr};
-    WaitFor([&] {
+    const bool bSettled = WaitFor([&] {
         fd.hFound = nullptr;
         EnumWindows(FindOwnedDialog, reinterpret_cast<LPARAM>(&fd));
         return fd.hFound || handled();
     }, 8000);
+    if (!bSettled) ADD_FAILURE() << "neither a browser nor the end of the drop-down's handling";
     if (!fd.hFound) return;
     seen.bOpened = true;
     seen.bOwned = GetWindow(fd.hFound, GW_OWNER) == hOwner;
     // The dialog fills itself after it shows.
+    // Bounded; which part came, or did not, is what the cases check.
     ChildData cd;
-    WaitFor([&] {
+    (void)WaitFor([&] {
         cd = ChildData{};
         EnumChildWindows(fd.hFound, InspectChild, reinterpret_cast<LPARAM>(&cd));
         return cd.bTitle && cd.bEdit;
@@ -249,7 +251,7 @@ BrowserSeen TriggerAndWatch(const CTestInstallWindow& wnd, const std::function<v
     auto handled = [&] { return wnd.Handled() > nBefore; };
     std::thread watcher([&] { WatchBrowser(wnd.GetHWND(), handled, button, seen, shot); bDone = true; });
     trigger();
-    WaitFor([&] { return bDone.load(); }, 10000);
+    EXPECT_TRUE(WaitFor([&] { return bDone.load(); }, 10000)) << "the watcher has not ended";
     watcher.join();
     Pump(50);
     return seen;

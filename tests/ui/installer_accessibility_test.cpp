@@ -131,7 +131,7 @@ TEST_F(InstallerAccessibilityTest, ReaderInstallsThroughDefaultActionsAndHearsTh
         check2003 = CallExport(host, GetCheckValue, {L"2003"});
         CallExport(host, SetProgress, {L"50"});
         at50.Set();
-        goFinish.Wait();
+        EXPECT_TRUE(goFinish.Wait());
         host.Call(InstallFinish);
     });
     bool bShown = RunInstaller(host, L"VelkIme", [&](HWND h) {
@@ -212,7 +212,7 @@ TEST_F(InstallerAccessibilityTest, TabWalksEachPageInReadingOrderWithTheRing)
     CSignal installing, goOn;
     RegisterSetup(host, [&] {
         installing.Set();
-        goOn.Wait(20000);
+        EXPECT_TRUE(goOn.Wait(20000));
     });
     bool bShown = RunInstaller(host, L"VelkIme", [&](HWND h) {
         ASSERT_TRUE(h);

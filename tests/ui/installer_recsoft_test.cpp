@@ -96,7 +96,7 @@ TEST_F(InstallerRecSoftTest, OfferIgnoredWhileInstallingAndOnTheFinishPage)
     CSignal installing, goOn;
     RegisterSetup(host, [&] {
         installing.Set();
-        goOn.Wait();
+        EXPECT_TRUE(goOn.Wait());
         host.Call(InstallFinish);
     });
     RunInstaller(host, L"VelkIme", [&](HWND h) {

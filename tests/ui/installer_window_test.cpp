@@ -115,7 +115,7 @@ TEST_F(InstallerWindowTest, PagesHaveTheSkinLayoutAtTheDisplayScale)
     RegisterSetup(host, [&] {
         CallExport(host, SetProgress, {L"50"});
         at50.Set();
-        goFinish.Wait();
+        EXPECT_TRUE(goFinish.Wait());
         host.Call(InstallFinish);
     });
     bool bShown = RunInstaller(host, L"", [&](HWND h) {
@@ -183,10 +183,10 @@ TEST_F(InstallerWindowTest, QuickInstallRunsTheScriptAndWalksThroughItsPages)
         log.check3000 = CallExport(host, GetCheckValue, {L"3000"});
         CallExport(host, SetProgress, {L"50"});
         at50.Set();
-        go100.Wait();
+        EXPECT_TRUE(go100.Wait());
         CallExport(host, SetProgress, {L"100"});
         at100.Set();
-        goFinish.Wait();
+        EXPECT_TRUE(goFinish.Wait());
         host.Call(InstallFinish);
         log.bRan = true;
     });
@@ -605,14 +605,19 @@ TEST_F(InstallerWindowTest, FinishStraightFromTheStartPage)
 }
 
 // The post-install function runs on after the user has left the window: its
-// calls still answer from the install's choices and touch no window.
+// calls still answer from the install's choices and touch no window, and
+// ShowInstall returns only once it has ended.
 TEST_F(InstallerWindowTest, PostInstallCallsAfterTheWindowIsGone)
 {
-    CSignal windowGone, postDone;
+    CSignal postDone;
+    std::atomic<bool> bGoneFirst{false};
+    std::atomic<HWND> hPublished{reinterpret_cast<HWND>(1)};
     std::wstring dir, check, progressDepth;
     RegisterSetup(host, [&] { host.Call(InstallFinish); });
     RegisterSetupPost(host, [&] {
-        windowGone.Wait();
+        // ShowInstall destroys the window, then waits for this function.
+        bGoneFirst = WaitGone(INSTALLER_CLASS, 8000);
+        hPublished = OpenWindowHandle(WindowKind::Installer);
         dir = CallExport(host, GetInstDir);
         check = CallExport(host, GetCheckValue, {L"2003"});
         host.Push(L"40");
@@ -630,9 +635,9 @@ TEST_F(InstallerWindowTest, PostInstallCallsAfterTheWindowIsGone)
         ClickControl(h, L"btnInstallFinish");
         EXPECT_TRUE(WaitGone(INSTALLER_CLASS));
     });
-    // ShowInstall returned without waiting for the worker.
-    windowGone.Set();
-    ASSERT_TRUE(postDone.Wait());
+    EXPECT_TRUE(postDone.Wait(0)) << "ShowInstall returned before the post-install function had ended";
+    EXPECT_TRUE(bGoneFirst) << "the window was still there while the post-install function ran";
+    EXPECT_EQ(hPublished.load(), nullptr);
     EXPECT_EQ(dir, shownDir);
     EXPECT_EQ(check, L"1");
     EXPECT_EQ(progressDepth, L"0");  // SetProgress took its argument
@@ -712,7 +717,8 @@ void TypeKeys(HWND hWnd, const wchar_t* control, const std::wstring& text)
         else TypeText(field, text.substr(i, 1));
         // One at a time: a key's character is queued behind what is posted already.
         const std::wstring want = before + text.substr(0, i + 1);
-        WaitState(hWnd, control, [&](const ControlState& s) { return s.text == want; }, 1000);
+        EXPECT_TRUE(WaitState(hWnd, control, [&](const ControlState& s) { return s.text == want; }, 1000))
+            << "character " << i << " did not arrive";
     }
 }
 

@@ -253,7 +253,7 @@ TEST_F(MessageBoxTest, ModesShowTheirButtonsTextAndPlacement)
         LONG style = 0;
         bool bShot = false;
         Outcome o = caller.Run(c.iMode, [&](HWND h) {
-            WaitFor([] { return false; }, 200);  // let the first frame reach the screen
+            Pump(200);  // let the first frame reach the screen
             ok = ReadControl(h, L"btnOk");
             cancel = ReadControl(h, L"btnCancel");
             onlyOk = ReadControl(h, L"btnOnlyOk");

@@ -61,13 +61,12 @@ protected:
                 HWND left = FindWindowW(UNINST_CLASS, nullptr);
                 PostMessageW(left, WM_COMMAND, 0, 0);
                 if (m_bRunning) m_goFinish.Set();
-                WaitGone(UNINST_CLASS, 2000);
-                DestroyWindow(left);
+                if (!WaitGone(UNINST_CLASS, 2000)) DestroyWindow(left);
             }
             bDriven = true;
         });
         m_host.Call(ShowUnInstall);
-        WaitFor([&] { return bDriven.load(); }, 30000);
+        EXPECT_TRUE(WaitFor([&] { return bDriven.load(); }, 30000)) << "the driver thread has not ended";
         driver.join();
         ASSERT_TRUE(m_bFound);
     }
@@ -140,7 +139,7 @@ TEST_F(UninstallerAccessibilityTest, ReaderUninstallsThroughDefaultActions)
         m_host.Push(L"40");
         m_host.Call(SetUninstProgress);
         at40.Set();
-        m_goFinish.Wait(10000);
+        EXPECT_TRUE(m_goFinish.Wait(10000));
         m_host.Call(UninstallFinish);
     });
     Run([&](HWND h) {
@@ -240,7 +239,7 @@ TEST_F(UninstallerAccessibilityTest, FocusMovesOnToTheRunningPage)
         SCOPED_TRACE(c.what);
         RegisterScript([&] {
             m_bRunning = true;
-            m_goFinish.Wait(10000);
+            EXPECT_TRUE(m_goFinish.Wait(10000));
             m_host.Call(UninstallFinish);
         });
         Run([&](HWND h) {

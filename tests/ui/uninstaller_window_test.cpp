@@ -55,7 +55,7 @@ public:
     explicit CSignal(bool bAutomatic = false) : m_h(CreateEventW(nullptr, bAutomatic ? FALSE : TRUE, FALSE, nullptr)) {}
     ~CSignal() { CloseHandle(m_h); }
     void Raise() { SetEvent(m_h); }
-    bool Wait(DWORD ms = 5000) { return WaitForSingleObject(m_h, ms) == WAIT_OBJECT_0; }
+    [[nodiscard]] bool Wait(DWORD ms = 5000) { return WaitForSingleObject(m_h, ms) == WAIT_OBJECT_0; }
 private:
     HANDLE m_h;
 };
@@ -179,7 +179,9 @@ protected:
                 ADD_FAILURE() << "window still open after the case";
                 m_release.Raise();
                 m_host.Call(UninstallFinish);
-                WaitFor([] { return ReadControl(FindWindowW(UNINST_CLASS, nullptr), L"btnUnnstallFinish").shown; }, 3000);
+                if (!WaitFor([] { return ReadControl(FindWindowW(UNINST_CLASS, nullptr), L"btnUnnstallFinish").shown; },
+                             3000))
+                    ADD_FAILURE() << "no finish page to close from";
                 PostMessageW(FindWindowW(UNINST_CLASS, nullptr), WM_CLOSE, 0, 0);
             }
         });
@@ -322,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, UninstallerLeave, ::testing::Values(
         ClickIntoFeedback(h);
         HWND field = ReadControl(h, L"reasonEdit").native;
         TypeText(field, L"abc");
-        WaitFor([&] { return ReadControl(h, L"reasonEdit").text == L"abc"; });
+        EXPECT_TRUE(WaitFor([&] { return ReadControl(h, L"reasonEdit").text == L"abc"; }));
         PressKey(field, VK_RETURN);
     }}));
 
@@ -341,13 +343,13 @@ TEST_F(UninstallerTest, EscAltF4SpaceAndMinimiseLeaveTheStartPageOpen)
         PressKey(field, VK_ESCAPE);
         PressKey(field, VK_SPACE);
         TypeText(field, L"x");
-        WaitFor([&] { return ReadControl(h, L"reasonEdit").text == L"x"; });
+        EXPECT_TRUE(WaitFor([&] { return ReadControl(h, L"reasonEdit").text == L"x"; }));
         EXPECT_TRUE(IsWindow(h));
         EXPECT_EQ(ReadControl(h, L"reasonEdit").text, L"x");
         ClickControl(h, L"btnMin");
         EXPECT_TRUE(WaitFor([&] { return IsIconic(h) != FALSE; }));
         ShowWindow(h, SW_RESTORE);
-        WaitFor([&] { return !IsIconic(h); });
+        EXPECT_TRUE(WaitFor([&] { return !IsIconic(h); }));
         EXPECT_FALSE(m_view.bRan);
         ClickControl(h, L"btnUseContinue");
     });

@@ -122,12 +122,12 @@ TEST_P(WindowLife, AFaultAfterThePublishStillWaitsForTheWorkerAndWithdrawsTheWin
     // The slot is free again: the next call opens its window.
     host.Push(std::to_wstring(host.AddFunction([] {})));
     host.Call(c.registerWork);
-    std::atomic<bool> bReopened{false};
+    std::atomic<bool> bReopened{false}, bClosed{false};
     bReturned = false;
     std::thread closer([&] {
         HWND h = FindToolkitWindow(c.windowClass, 8000);
         bReopened = h != nullptr;
-        WaitFor([&] {
+        bClosed = WaitFor([&] {
             if (HWND w = FindWindowW(c.windowClass, nullptr)) PostMessageW(w, WM_CLOSE, 0, 0);
             return bReturned.load() && !FindWindowW(c.windowClass, nullptr);
         }, 10000);
@@ -136,6 +136,7 @@ TEST_P(WindowLife, AFaultAfterThePublishStillWaitsForTheWorkerAndWithdrawsTheWin
     bReturned = true;
     closer.join();
     EXPECT_TRUE(bReopened) << "the slot stayed taken";
+    EXPECT_TRUE(bClosed);
     EXPECT_EQ(OpenWindowHandle(c.kind), nullptr);
 }
 
