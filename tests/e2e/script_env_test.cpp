@@ -124,14 +124,14 @@ std::wstring LinkTarget(const std::wstring& lnk)
 HWND WaitForBox(DWORD pid, const std::wstring& text, DWORD timeoutMs = 20000)
 {
     HWND found = nullptr;
-    qxtest::WaitFor([&] {
+    const bool bFound = qxtest::WaitFor([&] {
         HWND box = qxtest::FindProcessMessageBox(pid);
         wchar_t buf[256] = L"";
         if (box) GetDlgItemTextW(box, 0xFFFF, buf, 256);
         if (box && text == buf) found = box;
         return found != nullptr;
     }, timeoutMs);
-    return found;
+    return bFound ? found : nullptr;
 }
 
 // Whether a comes before b in the z-order, from the top.

@@ -466,7 +466,7 @@ TEST_F(InstallerWindowTest, PostedProgressMessages)
     CDebugOutputListener debug;
     ASSERT_TRUE(debug.Ok());
     CSignal release;
-    RegisterSetup(host, [&] { release.Wait(30000); });
+    RegisterSetup(host, [&] { EXPECT_TRUE(release.Wait(30000)); });
     RunInstaller(host, L"VelkIme", [&](HWND h) {
         ASSERT_TRUE(h);
         ClickControl(h, L"btnInstallNow");
