@@ -11,6 +11,9 @@ SetCompressor /SOLID lzma
 Name "Velk极速五笔输入法"
 OutFile "${OUT_FILE}"
 RequestExecutionLevel admin
+; Aware of the display scale from the start: on Windows before 10 version
+; 1607 the plug-in would otherwise make the process so before its first window.
+ManifestDPIAware true
 ; The skinned windows replace NSIS's own pages and dialogs.
 SilentInstall silent
 SilentUnInstall silent

@@ -347,6 +347,47 @@ TEST_P(RealSkinTest, CaptionBandDragsAtTheScale) {
     DestroyWindow(h);
 }
 
+// The window's icons and its GDI+ fonts at the DPI it is drawn at, not the
+// system's: icon sizes from the per-DPI metrics, font sizes in pixels.
+void ExpectIconsAndFontsAt(HWND h, CPaintManager& pm, int dpi) {
+    auto forDpi = reinterpret_cast<int(WINAPI*)(int, UINT)>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetSystemMetricsForDpi")));
+    ASSERT_NE(forDpi, nullptr);
+    for (auto [which, metric] : {std::pair{ICON_BIG, SM_CXICON}, std::pair{ICON_SMALL, SM_CXSMICON}}) {
+        auto icon = reinterpret_cast<HICON>(SendMessageW(h, WM_GETICON, which, 0));
+        ICONINFO ii{};
+        ASSERT_TRUE(icon && GetIconInfo(icon, &ii)) << which;
+        BITMAP bm{};
+        GetObjectW(ii.hbmColor ? ii.hbmColor : ii.hbmMask, sizeof bm, &bm);
+        if (ii.hbmColor) DeleteObject(ii.hbmColor);
+        if (ii.hbmMask) DeleteObject(ii.hbmMask);
+        EXPECT_EQ(bm.bmWidth, forDpi(metric, dpi)) << "icon " << which;
+    }
+    // GDI+'s own answers, from the library the toolkit loaded.
+    HMODULE gdiplus = GetModuleHandleW(L"gdiplus.dll");
+    ASSERT_NE(gdiplus, nullptr);
+    auto fontUnit = reinterpret_cast<int(WINAPI*)(gp::GpFont*, int*)>(
+        reinterpret_cast<void*>(GetProcAddress(gdiplus, "GdipGetFontUnit")));
+    auto fontSize = reinterpret_cast<int(WINAPI*)(gp::GpFont*, float*)>(
+        reinterpret_cast<void*>(GetProcAddress(gdiplus, "GdipGetFontSize")));
+    ASSERT_TRUE(fontUnit && fontSize);
+    for (int index = 0; index < 3; ++index) {
+        const FontInfo* f = pm.GetFont(index);
+        ASSERT_TRUE(f && f->pFont && f->hFont);
+        LOGFONTW lf{};
+        GetObjectW(f->hFont, sizeof lf, &lf);
+        EXPECT_EQ(lf.lfHeight, -f->size);
+        for (gp::GpFont* font : {f->pFont, f->pBold}) {
+            int unit = -1;
+            float size = 0;
+            ASSERT_EQ(fontUnit(font, &unit), 0);
+            ASSERT_EQ(fontSize(font, &size), 0);
+            EXPECT_EQ(unit, gp::UnitPixel) << "font " << index;
+            EXPECT_EQ(size, static_cast<float>(f->size)) << "font " << index;
+        }
+    }
+}
+
 // Wine keeps one DPI for every monitor and never moves a window between
 // scales, so the change is the message the system would send: the new DPI
 // and its suggested rectangle.
@@ -361,8 +402,10 @@ TEST_F(RealSkinTest, DpiChangeTakesTheSuggestedRectangleAndRescales) {
         w.FindControl(name)->SetVisible(true);
     w.FindControl(L"ckSetDefaultInput")->SetVisible(false);
     w.FindControl(L"edtSetInstallPath")->SetText(L"C:\\Program Files (x86)\\VelkIme\\VelkImeWubi");
+    w.SetIcon(104);
     Pump(100);
     const int from = ScreenDpi();
+    ExpectIconsAndFontsAt(h, w.GetPaintManager(), from);
     for (int dpi : {from == 192 ? 120 : 192, 144, from}) {
         SCOPED_TRACE(dpi);
         const DpiScale next(dpi);
@@ -394,6 +437,7 @@ TEST_F(RealSkinTest, DpiChangeTakesTheSuggestedRectangleAndRescales) {
         ASSERT_TRUE(font && GetObjectW(font, sizeof lf, &lf));
         EXPECT_EQ(lf.lfHeight, -next.Scale(12));
         EXPECT_EQ(edit.text, L"C:\\Program Files (x86)\\VelkIme\\VelkImeWubi");
+        ExpectIconsAndFontsAt(h, w.GetPaintManager(), dpi);
         EXPECT_TRUE(SaveScreenshot(h, L"skin_dpi_changed_to_" + std::to_wstring(dpi)));
     }
     DestroyWindow(h);

@@ -33,6 +33,7 @@ void Load() {
     QX_GP(GdipCreateImageAttributes); QX_GP(GdipDisposeImageAttributes); QX_GP(GdipSetImageAttributesWrapMode);
     QX_GP(GdipSetImageAttributesColorMatrix); QX_GP(GdipCreateSolidFill); QX_GP(GdipDeleteBrush);
     QX_GP(GdipFillRectangleI); QX_GP(GdipCreateFontFromLogfontW); QX_GP(GdipDeleteFont);
+    QX_GP(GdipGetFamily); QX_GP(GdipCreateFont); QX_GP(GdipDeleteFontFamily);
     QX_GP(GdipCreateStringFormat); QX_GP(GdipDeleteStringFormat); QX_GP(GdipSetStringFormatAlign);
     QX_GP(GdipSetStringFormatLineAlign); QX_GP(GdipSetStringFormatFlags); QX_GP(GdipSetStringFormatTrimming);
     QX_GP(GdipDrawString); QX_GP(GdipMeasureString); QX_GP(GdipCreatePen1); QX_GP(GdipDeletePen);

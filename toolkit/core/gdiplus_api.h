@@ -34,6 +34,7 @@ struct StartupInput {
 constexpr int PixelFormat32bppPARGB = 0x000E200B;
 constexpr int PixelFormat32bppARGB = 0x0026200A;
 constexpr int UnitPixel = 2;
+constexpr int FontStyleBold = 1, FontStyleItalic = 2, FontStyleUnderline = 4, FontStyleStrikeout = 8;
 constexpr int WrapModeTileFlipXY = 3;
 constexpr int InterpolationModeNearestNeighbor = 5;
 constexpr int InterpolationModeHighQualityBicubic = 7;
@@ -82,6 +83,9 @@ struct Api {
     Status(WINAPI* GdipFillRectangleI)(GpGraphics*, GpBrush*, INT, INT, INT, INT);
     Status(WINAPI* GdipCreateFontFromLogfontW)(HDC, const LOGFONTW*, GpFont**);
     Status(WINAPI* GdipDeleteFont)(GpFont*);
+    Status(WINAPI* GdipGetFamily)(GpFont*, GpFontFamily**);
+    Status(WINAPI* GdipCreateFont)(const GpFontFamily*, float, INT, INT, GpFont**);
+    Status(WINAPI* GdipDeleteFontFamily)(GpFontFamily*);
     Status(WINAPI* GdipCreateStringFormat)(INT, LANGID, GpStringFormat**);
     Status(WINAPI* GdipDeleteStringFormat)(GpStringFormat*);
     Status(WINAPI* GdipSetStringFormatAlign)(GpStringFormat*, int);

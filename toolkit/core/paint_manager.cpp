@@ -2,6 +2,7 @@
 #include <windowsx.h>
 #include <algorithm>
 #include "accessible.h"
+#include "base/handle.h"
 #include "dpi_awareness.h"
 #include "focus_order.h"
 #include "toolkit/controls/text_host.h"
@@ -71,6 +72,28 @@ std::vector<CControl*> InReadingOrder(const std::vector<CControl*>& controls) {
     std::vector<CControl*> ordered;
     for (size_t i : ReadingOrder(rects)) ordered.push_back(controls[i]);
     return ordered;
+}
+
+using CMemoryDC = base::CHandle<base::NullNoneTraits<HDC, &DeleteDC>>;
+
+// A GDI+ font in the face GDI+ finds for lf, `pixels` high: set in pixels,
+// so that no DC's DPI (the screen's is the system's, not the window's)
+// enters its size. Where the face has no such style of its own, the font as
+// GDI+ makes it from lf.
+gp::GpFont* PixelFont(const gp::Api& api, HDC hdc, const LOGFONTW& lf, int pixels) {
+    gp::GpFont* fromLogfont = nullptr;
+    if (api.GdipCreateFontFromLogfontW(hdc, &lf, &fromLogfont) != 0 || !fromLogfont) return nullptr;
+    gp::GpFontFamily* family = nullptr;
+    gp::GpFont* font = nullptr;
+    if (api.GdipGetFamily(fromLogfont, &family) == 0 && family) {
+        const int style = (lf.lfWeight >= FW_BOLD ? gp::FontStyleBold : 0) | (lf.lfItalic ? gp::FontStyleItalic : 0) |
+                          (lf.lfUnderline ? gp::FontStyleUnderline : 0) | (lf.lfStrikeOut ? gp::FontStyleStrikeout : 0);
+        if (api.GdipCreateFont(family, static_cast<float>(pixels), style, gp::UnitPixel, &font) != 0) font = nullptr;
+        api.GdipDeleteFontFamily(family);
+    }
+    if (!font) return fromLogfont;
+    api.GdipDeleteFont(fromLogfont);
+    return font;
 }
 
 }  // namespace
@@ -681,11 +704,8 @@ const FontInfo* CPaintManager::GetFont(int index) {
     if (it != m_fonts.end()) return &it->second;
     SkinFont sf;
     if (index >= 0) sf = m_skinFonts[index];
-    if (sf.name.empty()) {
-        NONCLIENTMETRICSW ncm{};
-        ncm.cbSize = sizeof(ncm);
-        if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(ncm), &ncm, 0)) sf.name = ncm.lfMessageFont.lfFaceName;
-    }
+    NONCLIENTMETRICSW ncm;
+    if (sf.name.empty() && NonClientMetricsAt(m_scale.Dpi(), ncm)) sf.name = ncm.lfMessageFont.lfFaceName;
     FontInfo info;
     info.size = static_cast<int>(m_scale.Scale(sf.size));
     LOGFONTW lf{};
@@ -698,22 +718,19 @@ const FontInfo* CPaintManager::GetFont(int index) {
     lstrcpynW(lf.lfFaceName, sf.name.c_str(), LF_FACESIZE);
     info.hFont = CreateFontIndirectW(&lf);
     const gp::Api* api = gp::GetApi();
-    HDC hdc = ::GetDC(nullptr);
-    if (api && m_gdiplus.Ok() && hdc) {
-        if (api->GdipCreateFontFromLogfontW(hdc, &lf, &info.pFont) != 0) {
+    // The DC only finds the face; the sizes are the window's pixels.
+    CMemoryDC dc(CreateCompatibleDC(nullptr));
+    if (api && m_gdiplus.Ok() && dc) {
+        info.pFont = PixelFont(*api, dc.Get(), lf, info.size);
+        if (!info.pFont && NonClientMetricsAt(m_scale.Dpi(), ncm)) {
             // A face GDI+ cannot use: the system's message font instead.
-            NONCLIENTMETRICSW ncm{};
-            ncm.cbSize = sizeof(ncm);
-            if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(ncm), &ncm, 0)) {
-                lstrcpynW(lf.lfFaceName, ncm.lfMessageFont.lfFaceName, LF_FACESIZE);
-                api->GdipCreateFontFromLogfontW(hdc, &lf, &info.pFont);
-            }
+            lstrcpynW(lf.lfFaceName, ncm.lfMessageFont.lfFaceName, LF_FACESIZE);
+            info.pFont = PixelFont(*api, dc.Get(), lf, info.size);
         }
         LOGFONTW bold = lf;
         bold.lfWeight = FW_BOLD;
-        api->GdipCreateFontFromLogfontW(hdc, &bold, &info.pBold);
+        info.pBold = PixelFont(*api, dc.Get(), bold, info.size);
     }
-    if (hdc) ::ReleaseDC(nullptr, hdc);
     return &(m_fonts[index] = info);
 }
 

@@ -111,15 +111,28 @@ HWND CWindowWnd::Create(HWND hwndParent, LPCWSTR pstrName, DWORD dwStyle, DWORD 
 }
 
 void CWindowWnd::SetIcon(UINT nRes) {
+    if (m_hWnd) SetIconAt(nRes, WindowDpi(m_hWnd));
+}
+
+void CWindowWnd::SetIconAt(UINT nRes, int dpi) {
     HINSTANCE hRes = GetResourceInstance();
     if (!m_hWnd || !hRes) return;
+    m_nIcon = nRes;
+    // A per-monitor window's system metrics are the system DPI's: its own
+    // DPI's sizes are asked for.
     auto load = [&](int metricX, int metricY) {
-        return static_cast<HICON>(LoadImageW(hRes, MAKEINTRESOURCEW(nRes), IMAGE_ICON, GetSystemMetrics(metricX),
-                                             GetSystemMetrics(metricY), LR_DEFAULTCOLOR | LR_SHARED));
+        return static_cast<HICON>(LoadImageW(hRes, MAKEINTRESOURCEW(nRes), IMAGE_ICON, SystemMetricAt(metricX, dpi),
+                                             SystemMetricAt(metricY, dpi), LR_DEFAULTCOLOR));
     };
-    // Shared icons belong to the system's cache, nothing to free.
-    if (HICON big = load(SM_CXICON, SM_CYICON)) ::SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
-    if (HICON small = load(SM_CXSMICON, SM_CYSMICON)) ::SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+    // The window lets go of the old icons before they are destroyed.
+    if (HICON big = load(SM_CXICON, SM_CYICON)) {
+        ::SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+        m_bigIcon.Reset(big);
+    }
+    if (HICON small = load(SM_CXSMICON, SM_CYSMICON)) {
+        ::SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+        m_smallIcon.Reset(small);
+    }
 }
 
 void CWindowWnd::CenterWindow() {
@@ -336,7 +349,10 @@ LRESULT WindowImplBase::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
         break;
     }
     if (bHandled) return lRes;
-    if (m_pm.MessageHandler(uMsg, wParam, lParam, lRes)) return lRes;
+    if (m_pm.MessageHandler(uMsg, wParam, lParam, lRes)) {
+        if (uMsg == WM_DPICHANGED_MSG && m_nIcon) SetIconAt(m_nIcon, m_pm.Scale().Dpi());
+        return lRes;
+    }
     return CWindowWnd::HandleMessage(uMsg, wParam, lParam);
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include "base/handle.h"
 #include "paint_manager.h"
 
 namespace toolkit {
@@ -30,7 +31,8 @@ public:
 
     HWND Create(HWND hwndParent, LPCWSTR pstrName, DWORD dwStyle, DWORD dwExStyle,
                 int x = CW_USEDEFAULT, int y = CW_USEDEFAULT, int cx = CW_USEDEFAULT, int cy = CW_USEDEFAULT);
-    // The big and small icon from an icon group of the resource module.
+    // The big and small icon from an icon group of the resource module, at
+    // the window's DPI; again at the new one after a DPI change.
     void SetIcon(UINT nRes);
     // Over the owner when there is a visible one, else over the screen's
     // work area.
@@ -51,11 +53,17 @@ protected:
     // Destroys the native window, if any, without calling back into this object.
     void DestroyOwnWindow();
     bool RegisterWindowClass();
+    void SetIconAt(UINT nRes, int dpi);
     static LRESULT CALLBACK StaticWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 
     HWND m_hWnd = nullptr;
     UINT m_nCloseCode = 0;
     bool m_bPlaceOnCreate = false;
+    UINT m_nIcon = 0;
+    // Not shared from the system's cache: that one keeps the first size
+    // asked for, and the sizes here follow the window's DPI.
+    using CIcon = base::CHandle<base::NullNoneTraits<HICON, &DestroyIcon>>;
+    CIcon m_bigIcon, m_smallIcon;
 };
 
 // Routes notifications by type to handlers ("click" and whatever a window
