@@ -3,6 +3,8 @@
 // versions (emutls, the thread-exit list, the static guards, pthread_once) go
 // through the pthread library's once, keys and condition variables, and so
 // bring its whole thread code: about 30 KB in each DLL. Its mutexes stay.
+// The compiler's win32 thread model needs none of this, but has no std::mutex
+// in this version, and with that replaced its DLLs still came out larger.
 #include <windows.h>
 #include <cstdint>
 #include <cstdlib>
@@ -44,6 +46,18 @@ uintptr_t g_variables = 0;
 CONDITION_VARIABLE g_guardDone = CONDITION_VARIABLE_INIT;
 INIT_ONCE g_slotOnce = INIT_ONCE_STATIC_INIT;
 DWORD g_slot = FLS_OUT_OF_INDEXES;
+// Set before the slot goes (the DLL unloads or the process ends). A thread-local
+// used after that - by a destructor that runs late - lives in a record of its
+// own, found by thread id and never freed; its destructors never run. Without
+// this the freed index, perhaps another module's by then, would be written.
+LONG g_slotGone = 0;
+
+struct LateRecord {
+    DWORD thread;
+    ThreadRecord record;
+    LateRecord* next;
+};
+LateRecord* g_late = nullptr;  // under g_lock
 
 // At thread exit (and when the slot is freed): the destructors, last
 // registered first, then the storage.
@@ -68,25 +82,77 @@ BOOL CALLBACK MakeSlot(INIT_ONCE*, void*, void**)
     return TRUE;
 }
 
-ThreadRecord* Record()
+ThreadRecord* LateRecordOfThisThread()
 {
-    InitOnceExecuteOnce(&g_slotOnce, MakeSlot, nullptr, nullptr);
-    if (g_slot == FLS_OUT_OF_INDEXES) abort();
-    auto* r = static_cast<ThreadRecord*>(FlsGetValue(g_slot));
-    if (!r) {
-        r = static_cast<ThreadRecord*>(calloc(1, sizeof(ThreadRecord)));
-        if (!r || !FlsSetValue(g_slot, r)) abort();
+    const DWORD me = GetCurrentThreadId();
+    AcquireSRWLockExclusive(&g_lock);
+    LateRecord* l = g_late;
+    while (l && l->thread != me) l = l->next;
+    if (!l && (l = static_cast<LateRecord*>(calloc(1, sizeof(LateRecord))))) {
+        l->thread = me;
+        l->next = g_late;
+        g_late = l;
     }
-    return r;
+    ReleaseSRWLockExclusive(&g_lock);
+    if (!l) abort();  // out of memory, as the runtime's own would
+    return &l->record;
 }
 
-// Frees the slot when the DLL goes, so no thread ends into unloaded code.
-struct SlotOwner {
-    ~SlotOwner()
-    {
-        if (g_slot != FLS_OUT_OF_INDEXES) FlsFree(g_slot);
+ThreadRecord* Record()
+{
+    if (!__atomic_load_n(&g_slotGone, __ATOMIC_ACQUIRE)) {
+        InitOnceExecuteOnce(&g_slotOnce, MakeSlot, nullptr, nullptr);
+        const DWORD slot = g_slot;
+        if (slot != FLS_OUT_OF_INDEXES) {
+            auto* r = static_cast<ThreadRecord*>(FlsGetValue(slot));
+            if (r) return r;
+            r = static_cast<ThreadRecord*>(calloc(1, sizeof(ThreadRecord)));
+            if (!r) abort();
+            if (FlsSetValue(slot, r)) return r;
+            free(r);
+        }
     }
-} g_slotOwner;
+    return LateRecordOfThisThread();
+}
+
+// Whether the process is ending rather than the DLL being unloaded.
+bool ProcessEnding()
+{
+    typedef BOOLEAN(WINAPI * PFN_SHUTDOWN)();
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    auto fn = ntdll ? reinterpret_cast<PFN_SHUTDOWN>(
+                          reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlDllShutdownInProgress")))
+                    : nullptr;
+    return fn && fn();
+}
+
+// Frees the slot, so that no thread ends into unloaded code. At unload every
+// thread's destructors run here (FlsFree calls them), the only time left. At
+// process exit the other threads are gone, or about to be: their destructors
+// must not run on this thread, under the loader lock; only this thread's own do.
+void FreeSlot()
+{
+    const DWORD slot = g_slot;
+    __atomic_store_n(&g_slotGone, 1, __ATOMIC_RELEASE);
+    if (slot == FLS_OUT_OF_INDEXES) return;
+    if (ProcessEnding()) {
+        void* mine = FlsGetValue(slot);
+        FlsSetValue(slot, nullptr);
+        EndThread(mine);
+    } else {
+        FlsFree(slot);
+    }
+    g_slot = FLS_OUT_OF_INDEXES;
+}
+
+// Made before every static of ordinary priority, so destroyed after all of
+// them: a static's destructor that throws, or uses a thread-local, still has
+// its thread's record, whatever the order in which the objects were linked.
+struct SlotOwner {
+    SlotOwner() noexcept {}
+    ~SlotOwner() { FreeSlot(); }
+};
+SlotOwner g_slotOwner __attribute__((init_priority(101)));
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include "support/runtime_marks.h"
 
 namespace {
 // 1: caught by catch (...), 2: by catch (const std::exception&) with the
@@ -91,4 +92,22 @@ extern "C" __declspec(dllexport) void QxThreadCounts(LONG* made, LONG* destroyed
     *destroyed = g_destroyed;
     *destroyedSum = g_destroyedSum;
     *staticMade = g_staticMade;
+}
+
+// A thread-local whose destructor tells whether it ran on the thread that
+// made it.
+namespace {
+struct Marker {
+    DWORD owner = GetCurrentThreadId();
+    ~Marker()
+    {
+        WriteRuntimeMark(owner == GetCurrentThreadId() ? "thread-local: own thread" : "thread-local: other thread");
+    }
+};
+thread_local Marker t_marker;
+}  // namespace
+
+extern "C" __declspec(dllexport) DWORD QxMarkThread()
+{
+    return t_marker.owner;
 }

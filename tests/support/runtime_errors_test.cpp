@@ -2,8 +2,10 @@
 // path of the containers throws, and the DLL's own catch sees it - by
 // catch (...) and by std::exception with the runtime's message.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <windows.h>
 #include <string>
+#include <vector>
 #include "base/handle.h"
 #include "support/child_process.h"
 
@@ -41,7 +43,7 @@ TEST(RuntimeErrors, ThrowsAreCaughtWithAnotherRuntimeInTheProcess)
     for (const Case c : {Case{L"alone", "no other runtime"}, Case{L"before", "runtime loaded before the DLL"},
                          Case{L"after", "runtime loaded after the DLL"}}) {
         qxtest::CChild host;
-        ASSERT_TRUE(host.Start(BesideSelf(L"unwind_host.exe"), std::wstring(c.order) + L" \"" + runtime + L"\" \"" +
+        ASSERT_TRUE(host.Start(BesideSelf(L"runtime_host.exe"), std::wstring(c.order) + L" \"" + runtime + L"\" \"" +
                                                                     BesideSelf(L"runtime_errors_dll.dll") + L"\""));
         ASSERT_TRUE(host.Wait(60000));
         // 3 is the abort of a throw that found no handler.
@@ -102,6 +104,70 @@ TEST(RuntimeThreads, ThreadLocalsStaticsAndThrowsOnManyThreads)
     // Each thread's own object, with the value that thread gave it.
     EXPECT_EQ(destroyedSum, THREADS * 100 + THREADS * (THREADS - 1) / 2);
     EXPECT_EQ(staticMade, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The lines the probe's late destructors wrote while the host ran.
+std::vector<std::string> RunHostForMarks(const wchar_t* mode, DWORD& exitCode)
+{
+    wchar_t tmp[MAX_PATH];
+    GetTempPathW(MAX_PATH, tmp);
+    const std::wstring marks = std::wstring(tmp) + L"qx_runtime_marks_" + mode + L".txt";
+    DeleteFileW(marks.c_str());
+    SetEnvironmentVariableW(L"QX_RUNTIME_MARKS", marks.c_str());
+    qxtest::CChild host;
+    bool started = host.Start(BesideSelf(L"runtime_host.exe"),
+                              std::wstring(mode) + L" \"" + BesideSelf(L"runtime_errors_dll.dll") + L"\"");
+    SetEnvironmentVariableW(L"QX_RUNTIME_MARKS", nullptr);
+    exitCode = DWORD(-1);
+    if (!started || !host.Wait(60000)) return {"<host did not run to its end>"};
+    exitCode = host.ExitCode();
+    std::vector<std::string> lines;
+    HANDLE h = CreateFileW(marks.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return lines;
+    std::string text;
+    char buf[4096];
+    DWORD n = 0;
+    while (ReadFile(h, buf, sizeof(buf), &n, nullptr) && n) text.append(buf, n);
+    CloseHandle(h);
+    DeleteFileW(marks.c_str());
+    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(text.substr(at, end - at));
+    return lines;
+}
+
+// The DLL is freed while another thread that used a thread-local is alive:
+// that thread's destructor runs then (the code is going away), the statics'
+// late destructors still throw and use thread-locals - the earliest one after
+// the slot is gone, on a record of its own - and the thread ends afterwards
+// without anything of the DLL running.
+TEST(RuntimeThreads, FreeingTheDllWhileAThreadLives)
+{
+    DWORD code = 0;
+    const std::vector<std::string> marks = RunHostForMarks(L"unload", code);
+    EXPECT_EQ(code, 0u) << "3: aborted";
+    EXPECT_EQ(marks, (std::vector<std::string>{"late static: ok", "thread-local: other thread", "earliest static: ok"}));
+}
+
+// At process exit the other thread's destructor does not run on the exiting
+// thread; the exiting thread's own does, and the statics' late destructors
+// still throw and use thread-locals. (Wine runs the exiting thread's
+// destructors before the statics', as the language orders them; where the
+// system does not, the runtime runs them after the statics of ordinary
+// priority: the order of those two lines is not asserted.)
+TEST(RuntimeThreads, ProcessExitRunsOnlyTheExitingThreadsDestructors)
+{
+    DWORD code = 0;
+    std::vector<std::string> marks = RunHostForMarks(L"exit", code);
+    EXPECT_EQ(code, 0u) << "3: aborted";
+    ASSERT_EQ(marks.size(), 3u) << ::testing::PrintToString(marks);
+    EXPECT_EQ(marks.back(), "earliest static: ok");
+    marks.pop_back();
+    std::sort(marks.begin(), marks.end());
+    EXPECT_EQ(marks, (std::vector<std::string>{"late static: ok", "thread-local: own thread"}));
 }
 
 }  // namespace
