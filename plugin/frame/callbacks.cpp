@@ -25,6 +25,15 @@ void ClearHostSilentFlagUnlessAsked()
     if (!ReadSetupCommandLine().bSilent) flags->silent = 0;
 }
 
+void SetHostExitCodeUnlessSet(int code)
+{
+    if (!g_pExtra || !g_pExtra->exec_flags) return;
+    exec_flags_t* flags = g_pExtra->exec_flags;
+    if (flags->plugin_api_version < NSIS_PLUGIN_API_1_0) return;
+    // -1: no SetErrorLevel yet; the host then ends with its own code.
+    if (flags->errlvl == -1) flags->errlvl = code;
+}
+
 std::wstring HostInstallDir(const wchar_t* variables, int nStringSize)
 {
     if (!variables || nStringSize <= 0) return std::wstring();

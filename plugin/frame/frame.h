@@ -49,6 +49,11 @@ bool RunScriptFunction(int nSlot, HWND hwnd);
 // silent path (from a section, never from .onInit).
 void ClearHostSilentFlagUnlessAsked();
 
+// An install or uninstall that ended unfinished must not end the setup with
+// exit code 0: sets the host's exit code to code when the script has set
+// none (a SetErrorLevel after the call still decides).
+void SetHostExitCodeUnlessSet(int code);
+
 // $INSTDIR as the host holds it at this call (from /D=, InstallDirRegKey,
 // InstallDir, or the script itself); empty when nothing set it.
 std::wstring HostInstallDir(const wchar_t* variables, int nStringSize);

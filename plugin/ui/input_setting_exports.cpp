@@ -24,12 +24,12 @@ NSIS_EXPORT ShowInstall(NSIS_PARAMS)
             DebugOut(L"ShowInstall: the /D= folder is longer than 1023 characters, nothing installed");
             ResetWork(WindowKind::Installer);
             SetWorkResult(WindowKind::Installer, WORK_FAILED);
-            return;
-        }
-        if (ReadSetupCommandLine().bSilent)
+        } else if (ReadSetupCommandLine().bSilent) {
             RunUnattendedInstall(name, dir);
-        else
+        } else {
             RunInstallerWindow(name, dir);
+        }
+        if (WorkResult(WindowKind::Installer) == WORK_FAILED) SetHostExitCodeUnlessSet(WORK_FAILED);
     });
 }
 

@@ -261,14 +261,15 @@ NSIS_EXPORT ShowUnInstall(NSIS_PARAMS)
         ResetWork(WindowKind::Uninstaller);
         if (ReadSetupCommandLine().bSilent) {
             RunUnattendedUninstall();
-            return;
-        }
-        // One uninstaller window at a time: a call while another holds the
-        // slot, or is just taking it, returns at once.
-        COpenWindow open(WindowKind::Uninstaller);
-        if (!open.Held()) return;
-        SetUninstallSession(nullptr);  // an earlier window's choices are not this one's
-        open.Run(std::make_unique<CInputSettingUnist>(open.Slot()), L"Velk极速五笔输入法卸载程序");
+        } else {
+            // One uninstaller window at a time: a call while another holds the
+            // slot, or is just taking it, returns at once.
+            COpenWindow open(WindowKind::Uninstaller);
+            if (!open.Held()) return;
+            SetUninstallSession(nullptr);  // an earlier window's choices are not this one's
+            open.Run(std::make_unique<CInputSettingUnist>(open.Slot()), L"Velk极速五笔输入法卸载程序");
+        }  // the worker has ended here
+        if (WorkResult(WindowKind::Uninstaller) == WORK_FAILED) SetHostExitCodeUnlessSet(WORK_FAILED);
     });
 }
 

@@ -7,7 +7,8 @@
 ;   prompt       a box without /SD, one with /SD, IfSilent, then a File whose
 ;                target is taken by a folder (Abort/Retry/Ignore); then InstallFinish
 ;   quietprompt  the same without the box that has no /SD (for /S)
-; The uninstaller takes (none), return and abort the same way.
+; The uninstaller takes (none), return and abort the same way. With
+; -DNO_EXIT_CODE the sections set no exit code of their own.
 Unicode true
 SetCompressor /SOLID lzma
 !addplugindir /x86-unicode "${PLUGIN_DIR}"
@@ -110,7 +111,9 @@ Section
   ${QXW_GetInstallResult} $0
   WriteINIStr "${RESULT}" install result $0
   !insertmacro RECORD_SILENT install
+!ifndef NO_EXIT_CODE
   SetErrorLevel $0
+!endif
 SectionEnd
 
 Function un.onInit
@@ -135,5 +138,7 @@ Section Uninstall
   QXWidgetPlugin::ShowUnInstall
   ${QXW_GetUninstallResult} $0
   WriteINIStr "${RESULT}" uninstall result $0
+!ifndef NO_EXIT_CODE
   SetErrorLevel $0
+!endif
 SectionEnd

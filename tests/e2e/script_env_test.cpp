@@ -221,6 +221,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScriptGivesUp,
                                            GiveUpCase{"AbortsSilent", L"abort", true}),
                          [](const ::testing::TestParamInfo<GiveUpCase>& i) { return i.param.name; });
 
+// A script that sets no exit code of its own: an unfinished install or
+// uninstall still does not end the setup with 0; a finished one does.
+TEST(ScriptEnv, UnfinishedWorkSetsTheExitCodeWhenTheScriptSetsNone)
+{
+    Forget();
+    const std::wstring plain = EnvPathForWine("QX_BINARY", L"\\tests\\e2e\\script_env_host_plain.exe");
+    const std::wstring product = std::wstring(L"C:\\qx plain") + PRODUCT;
+    EXPECT_EQ(RunToEnd(plain, L"/MODE=abort /S /D=C:\\qx plain"), 2u);
+    EXPECT_EQ(RunToEnd(plain, L"/MODE=return /S /D=C:\\qx plain"), 2u);
+    ASSERT_EQ(RunToEnd(plain, L"/S /D=C:\\qx plain"), 0u);
+    EXPECT_EQ(RunToEnd(product + L"\\Uninstall.exe", L"/MODE=abort /S _?=" + product), 2u);
+    EXPECT_EQ(RunToEnd(product + L"\\Uninstall.exe", L"/S _?=" + product), 0u);
+}
+
 // The uninstaller likewise, after an install that finished.
 TEST(ScriptEnv, UninstallFunctionThatGivesUp)
 {

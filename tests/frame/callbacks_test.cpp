@@ -196,6 +196,19 @@ TEST(Callbacks, SilentFlagClearedForAnInteractiveRun)
     EXPECT_EQ(host.Flags().silent, 1);
 }
 
+// The exit code goes to the host only while the script has set none.
+TEST(Callbacks, ExitCodeOnlyWhenTheScriptSetNone)
+{
+    CNsisHostStandIn host;
+    host.Call(Init);
+    ASSERT_EQ(host.Flags().errlvl, -1);
+    SetHostExitCodeUnlessSet(2);
+    EXPECT_EQ(host.Flags().errlvl, 2);
+    host.Flags().errlvl = 5;  // SetErrorLevel 5 before
+    SetHostExitCodeUnlessSet(2);
+    EXPECT_EQ(host.Flags().errlvl, 5);
+}
+
 // $INSTDIR is read from the host's variables at the call, cut to its string.
 TEST(Callbacks, HostInstallDirIsTheVariableAtIndex21)
 {

@@ -24,6 +24,7 @@ CNsisHostStandIn::CNsisHostStandIn(int nStringSize)
 {
     m_execFlags.plugin_api_version = NSIS_PLUGIN_API_1_0;
     m_execFlags.silent = 1;
+    m_execFlags.errlvl = -1;  // no SetErrorLevel yet
     m_extra.exec_flags = &m_execFlags;
     m_extra.ExecuteCodeSegment = &ExecuteCodeSegment;
     m_extra.validate_filename = &ValidateFilename;
