@@ -46,7 +46,8 @@ bool EndWork(WindowKind kind, bool bRanToEnd)
 // The host has no window of its own (the setups are silent to NSIS), so the
 // prompts script code raises (MessageBox, File's Abort/Retry/Ignore) have no
 // owner; behind our topmost window the worker would wait in them unseen.
-// Every top-level window the worker activates is put in the topmost band.
+// Every top-level window the worker activates is put in the topmost band
+// (docs/wine-differences.md, "Prompts the script raises on the worker").
 LRESULT CALLBACK PromptAboveWindow(int nCode, WPARAM wParam, LPARAM lParam)
 {
     if (nCode == HCBT_ACTIVATE) {
