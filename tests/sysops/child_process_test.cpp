@@ -206,21 +206,30 @@ TEST(DeleteDirectoryChild, GivesUpWithTheMessageAndEndsTheProcess)
     SetEnvironmentVariableW(L"QX_BOX_STYLE_FILE", nullptr);
 }
 
-TEST(DeleteDirectoryChild, FromTheInstallFunctionOfTheInstallerWindow)
+TEST(DeleteDirectoryChild, FromTheScriptFunctionOfEachRealWindow)
 {
-    CScratch dir(L"deletedir_installer");
-    std::wstring folder = dir / L"product", held = folder + L"\\bin\\held.ime";
-    ASSERT_TRUE(WriteFile(held, "busy"));
-    std::wstring marker = dir / L"exit_handlers_ran";
-    CChild child;
-    ASSERT_TRUE(child.Start(HelperExe(), L"deletedir-installer \"" + folder + L"\" \"" + held + L"\" \"" + marker + L"\""));
-    CDialogSeen d = RunToTheEnd(child, L"VelkImeInst");
-    ASSERT_FALSE(child.Running()) << "still running";
-    EXPECT_EQ(child.ExitCode(), 0u);
-    EXPECT_TRUE(Exists(marker)) << "exit handlers did not run";
-    ASSERT_TRUE(d.seen) << "no message";
-    EXPECT_EQ(d.text, L"当前held.ime被占用\n请关闭后重新安装");
-    EXPECT_EQ(d.topmost, 0) << "the installer window stayed in the topmost band";
-    // Whether it leaves that band is shown by the stand-in cases above: Wine
-    // never puts this window, which owns the popups of its text fields, there.
+    struct Case { const wchar_t* mode; const wchar_t* cls; const char* what; };
+    for (const Case& c : {Case{L"deletedir-installer", L"VelkImeInst", "install function, installer window"},
+                          Case{L"deletedir-uninstaller", L"VelkImeUninst", "uninstall function, uninstaller window"}}) {
+        CScratch dir(L"deletedir_window");
+        std::wstring folder = dir / L"product", held = folder + L"\\bin\\held.ime";
+        ASSERT_TRUE(WriteFile(held, "busy"));
+        std::wstring marker = dir / L"exit_handlers_ran", styleFile = dir / L"box_style";
+        SetEnvironmentVariableW(L"QX_BOX_STYLE_FILE", styleFile.c_str());
+        CChild child;
+        ASSERT_TRUE(child.Start(HelperExe(), std::wstring(c.mode) + L" \"" + folder + L"\" \"" + held + L"\" \"" +
+                                                 marker + L"\""));
+        CDialogSeen d = RunToTheEnd(child, c.cls);
+        SetEnvironmentVariableW(L"QX_BOX_STYLE_FILE", nullptr);
+        ASSERT_FALSE(child.Running()) << c.what << ": still running";
+        EXPECT_EQ(child.ExitCode(), 0u) << c.what;
+        EXPECT_TRUE(Exists(marker)) << c.what << ": exit handlers did not run";
+        ASSERT_TRUE(d.seen) << c.what << ": no message";
+        EXPECT_EQ(d.text, L"当前held.ime被占用\n请关闭后重新安装") << c.what;
+        EXPECT_EQ(d.topmost, 0) << c.what << ": the window stayed in the topmost band";
+        qxtest::ExpectOnTop(d.z, ReadFile(styleFile), -1, -1, c.what);
+    }
+    // Whether a window leaves that band is shown by the stand-in cases above:
+    // Wine puts neither skinned window there (each owns the popups of its
+    // text fields), so here the band says nothing.
 }

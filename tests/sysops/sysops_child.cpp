@@ -7,6 +7,8 @@
 //   sysops_child.exe deletedir-installer <folder> <held file> <exit marker>
 //       the same from the install function of the real installer window, started
 //       by a click on its install button; exits 3 if ShowInstall returns.
+//   sysops_child.exe deletedir-uninstaller <folder> <held file> <exit marker>
+//       the same from the uninstall function of the real uninstaller window.
 #include <windows.h>
 #include <shellapi.h>
 #include <cstdio>
@@ -25,6 +27,8 @@ void __cdecl Init(NSIS_PARAMS);
 void __cdecl DeleteDirectory(NSIS_PARAMS);
 void __cdecl OnSetup(NSIS_PARAMS);
 void __cdecl ShowInstall(NSIS_PARAMS);
+void __cdecl OnUninstall(NSIS_PARAMS);
+void __cdecl ShowUnInstall(NSIS_PARAMS);
 }
 
 namespace {
@@ -61,8 +65,10 @@ int DeleteDirMode(int argc, wchar_t** argv)
     return 3;
 }
 
-// DeleteDirectory on the worker thread while the window's thread runs its loop.
-int DeleteDirInstallerMode(int argc, wchar_t** argv)
+// DeleteDirectory on the worker thread while the window's thread runs its loop,
+// from the install function of the installer window or the uninstall function
+// of the uninstaller window.
+int DeleteDirWindowMode(int argc, wchar_t** argv, bool installer)
 {
     if (argc < 5) return 2;
     std::wstring folder = argv[2], held = argv[3];
@@ -79,14 +85,16 @@ int DeleteDirInstallerMode(int argc, wchar_t** argv)
         host.Push(folder);
         host.Call(DeleteDirectory);
     })));
-    host.Call(OnSetup);
-    host.Push(L"VelkIme");
-    std::thread driver([] {
-        HWND h = qxtest::FindToolkitWindow(L"VelkImeInst", 8000);
-        if (h && qxtest::WaitFor([&] { return qxtest::ReadControl(h, L"btnInstallNow").shown; }))
-            qxtest::ClickControl(h, L"btnInstallNow");
+    host.Call(installer ? OnSetup : OnUninstall);
+    if (installer) host.Push(L"VelkIme");
+    const wchar_t* cls = installer ? L"VelkImeInst" : L"VelkImeUninst";
+    const wchar_t* button = installer ? L"btnInstallNow" : L"btnUninstall";
+    std::thread driver([cls, button] {
+        HWND h = qxtest::FindToolkitWindow(cls, 8000);
+        if (h && qxtest::WaitFor([&] { return qxtest::ReadControl(h, button).shown; }))
+            qxtest::ClickControl(h, button);
     });
-    host.Call(ShowInstall);
+    host.Call(installer ? ShowInstall : ShowUnInstall);
     driver.join();
     CloseHandle(hHeld);
     return 3;
@@ -98,7 +106,9 @@ int main()
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     if (argv && argc >= 2 && std::wstring(argv[1]) == L"deletedir") return DeleteDirMode(argc, argv);
-    if (argv && argc >= 2 && std::wstring(argv[1]) == L"deletedir-installer") return DeleteDirInstallerMode(argc, argv);
+    if (argv && argc >= 2 && std::wstring(argv[1]) == L"deletedir-installer") return DeleteDirWindowMode(argc, argv, true);
+    if (argv && argc >= 2 && std::wstring(argv[1]) == L"deletedir-uninstaller")
+        return DeleteDirWindowMode(argc, argv, false);
     Sleep(30000);
     return 7;
 }
