@@ -2,6 +2,10 @@
 ; QXWidgetPlugin around a small payload. Build: see nsis/CMakeLists.txt.
 Unicode true
 SetCompressor /SOLID lzma
+; makensis would store each File's modification time, which in a checkout is
+; the time of the checkout: without it two builds of one commit are the same
+; setup, and an installed file is dated by its install.
+SetDateSave off
 !addplugindir /x86-unicode "${PLUGIN_DIR}"
 !addincludedir "${NSIS_DIR}"
 !include "LogicLib.nsh"
