@@ -87,6 +87,7 @@ public:
     CSignal(const CSignal&) = delete;
     CSignal& operator=(const CSignal&) = delete;
     void Set() { SetEvent(m_h); }
+    void Reset() { ResetEvent(m_h); }
     [[nodiscard]] bool Wait(DWORD ms = 5000) { return WaitForSingleObject(m_h, ms) == WAIT_OBJECT_0; }
 private:
     HANDLE m_h;

@@ -162,6 +162,32 @@ void PressKey(HWND target, UINT vk, bool alt) {
     PostMessageW(target, up, vk, 1 | flags | (1u << 30) | (1u << 31));
 }
 
+void RealPressKey(HWND hWnd, UINT vk, bool bShift) {
+    INPUT in[4] = {};
+    UINT n = 0;
+    auto key = [&](UINT code, bool bUp) {
+        in[n].type = INPUT_KEYBOARD;
+        in[n].ki.wVk = static_cast<WORD>(code);
+        in[n].ki.wScan = static_cast<WORD>(MapVirtualKeyW(code, MAPVK_VK_TO_VSC));
+        in[n].ki.dwFlags = bUp ? KEYEVENTF_KEYUP : 0;
+        ++n;
+    };
+    if (bShift) key(VK_SHIFT, false);
+    key(vk, false);
+    key(vk, true);
+    if (bShift) key(VK_SHIFT, true);
+    SendInput(n, in, sizeof(INPUT));
+    // Handled once the window's thread has taken the keys from its queue and
+    // come back to it (a window the key closed has nothing left to take).
+    (void)WaitFor([&] {
+        bool bPending = true;
+        if (!OnWindowThread(hWnd, [&] { bPending = HIWORD(GetQueueStatus(QS_KEY)) != 0; }, 1000)) return true;
+        return !bPending;
+    }, 2000);
+    Pump(30);
+    (void)OnWindowThread(hWnd, [] {}, 1000);
+}
+
 void TypeText(HWND target, const std::wstring& text) {
     for (wchar_t c : text) PostMessageW(target, WM_CHAR, c, 1);
 }

@@ -64,6 +64,11 @@ bool RealClickControl(HWND hWnd, const std::wstring& name);
 void Drag(HWND hWnd, POINT from, POINT to);
 // Key-down and key-up of a virtual key posted to target (WM_SYSKEY* with alt).
 void PressKey(HWND target, UINT vk, bool alt = false);
+// A key pressed and let go through the system's input queue (SendInput), as
+// a person's key arrives: at the focused window of the foreground thread,
+// with the real modifier state (Shift held around it when bShift). Returns
+// once hWnd's thread has taken the key from its queue and handled it.
+void RealPressKey(HWND hWnd, UINT vk, bool bShift = false);
 // WM_CHAR for each character.
 void TypeText(HWND target, const std::wstring& text);
 

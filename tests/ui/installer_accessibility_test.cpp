@@ -4,12 +4,16 @@
 // Tab walks each page.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <atomic>
 #include <cstdlib>
+#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 #include "support/installer_driver.h"
 #include "plugin/ui/input_setting.h"
 #include "reader_support.h"
+#include "toolkit/toolkit.h"
 
 namespace {
 
@@ -326,4 +330,340 @@ TEST_F(InstallerAccessibilityTest, MessageBoxIsReadAndAnsweredByTheReader)
         EXPECT_TRUE(WaitGone(INSTALLER_CLASS));
     });
     ASSERT_TRUE(bShown);
+}
+
+// ---- keys on the focused control --------------------------------------------
+
+namespace {
+
+enum class Page { Quick, Custom, Installing, Finished };
+enum class Effect { Nothing, Installs, Leaves, Minimises, Toggles, CustomView, QuickView, Browses };
+
+struct KeyCase {
+    const char* what;
+    Page page;
+    const wchar_t* control;
+    bool bKeyboard;  // focused by Tab (keyboard mode), else as a mouse user's click leaves it
+    UINT vk;
+    Effect effect;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.what; }
+
+struct OwnedFind {
+    HWND owner, found;
+};
+
+BOOL CALLBACK FindOwnedDialog(HWND w, LPARAM lp)
+{
+    auto* f = reinterpret_cast<OwnedFind*>(lp);
+    wchar_t cls[16] = {};
+    GetClassNameW(w, cls, 16);
+    if (GetWindow(w, GW_OWNER) == f->owner && std::wstring(cls) == L"#32770" && IsWindowVisible(w)) {
+        f->found = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A folder browser of this process, owned by hOwner.
+HWND OwnedDialog(HWND hOwner)
+{
+    OwnedFind f{hOwner, nullptr};
+    EnumWindows(FindOwnedDialog, reinterpret_cast<LPARAM>(&f));
+    return f.found;
+}
+
+BOOL CALLBACK CountBoxes(HWND w, LPARAM lp)
+{
+    wchar_t cls[32] = {};
+    GetClassNameW(w, cls, 32);
+    if (std::wstring(cls) == MSGBOX_CLASS && IsWindowVisible(w)) ++*reinterpret_cast<int*>(lp);
+    return TRUE;
+}
+
+// The path field's text, set as typing would leave it.
+void SetPathText(HWND h, const wchar_t* text)
+{
+    OnWindowThread(h, [&] {
+        if (toolkit::CPaintManager* pm = toolkit::CPaintManager::FromWindow(h))
+            if (toolkit::CControl* p = pm->FindControl(L"edtSetInstallPath")) p->SetText(text);
+    });
+}
+
+}  // namespace
+
+class InstallerKeys : public InstallerAccessibilityTest, public ::testing::WithParamInterface<KeyCase> {};
+
+// Real key presses, the way a keyboard-only user makes them. In keyboard mode
+// (the control reached with Tab) Space and Enter act on the focused control;
+// for a mouse user (the focus left by a click) the keys keep their meaning:
+// Space presses nothing, Enter installs on the start page and leaves the
+// finish page, and does nothing while installing.
+TEST_P(InstallerKeys, ActOnTheFocusedControlOnlyInKeyboardMode)
+{
+    const KeyCase& c = GetParam();
+    std::atomic<bool> bRan{false};
+    CSignal release;
+    RegisterSetup(host, [&] {
+        bRan = true;
+        if (c.page == Page::Installing) {
+            EXPECT_TRUE(release.Wait(20000));
+        }
+        host.Call(InstallFinish);
+    });
+    bool bShown = RunInstaller(host, L"VelkIme", [&](HWND h) {
+        ASSERT_TRUE(h);
+        ASSERT_TRUE(WaitShown(h, L"btnInstallNow"));
+        if (c.page == Page::Custom) {
+            ASSERT_TRUE(ClickControl(h, L"btnCustomShow"));
+            ASSERT_TRUE(WaitShown(h, L"edtSetInstallPath"));
+        }
+        if (c.page == Page::Installing || c.page == Page::Finished) {
+            // There by the keyboard, or by the mouse.
+            if (c.bKeyboard) {
+                ASSERT_TRUE(RealTabTo(h, L"btnInstallNow"));
+                RealPressKey(h, VK_RETURN);
+            } else {
+                ASSERT_TRUE(ClickControl(h, L"btnInstallNow"));
+            }
+            ASSERT_TRUE(WaitShown(h, c.page == Page::Installing ? L"pageInstallOn" : L"btnInstallFinish"));
+            ASSERT_TRUE(WaitFor([&] { return bRan.load(); }));
+            bRan = false;
+        }
+        if (c.bKeyboard) {
+            ASSERT_TRUE(RealTabTo(h, c.control));
+            EXPECT_EQ(RingedControl(h), c.control);
+        } else {
+            ASSERT_TRUE(GiveFocus(h, c.control));
+            EXPECT_EQ(RingedControl(h), L"");
+        }
+        const std::vector<std::wstring> before = DescribeControls(h);
+        const bool bWasSelected = ReadControl(h, L"ckSetDefaultInput").selected;
+        RealPressKey(h, c.vk);
+        switch (c.effect) {
+        case Effect::Nothing:
+            Pump(300);
+            EXPECT_EQ(DescribeControls(h), before);
+            EXPECT_TRUE(IsWindowVisible(h) && !IsIconic(h));
+            EXPECT_FALSE(bRan);
+            EXPECT_FALSE(FindWindowW(MSGBOX_CLASS, nullptr));
+            break;
+        case Effect::Installs:
+            EXPECT_TRUE(WaitFor([&] { return bRan.load(); }));
+            break;
+        case Effect::Leaves:
+            EXPECT_TRUE(WaitGone(INSTALLER_CLASS));
+            EXPECT_FALSE(bRan);
+            break;
+        case Effect::Minimises:
+            EXPECT_TRUE(WaitFor([&] { return IsIconic(h) != FALSE; }));
+            ShowWindow(h, SW_RESTORE);
+            break;
+        case Effect::Toggles:
+            EXPECT_TRUE(WaitState(h, L"ckSetDefaultInput", [&](const ControlState& s) { return s.selected != bWasSelected; }));
+            EXPECT_TRUE(IsWindowVisible(h) && !bRan);
+            break;
+        case Effect::CustomView:
+        case Effect::QuickView:
+            EXPECT_TRUE(WaitShown(h, L"edtSetInstallPath", c.effect == Effect::CustomView));
+            // The focus stays on the switch, which now reads the other way.
+            EXPECT_TRUE(ReadControl(h, L"btnCustomShow").focused);
+            EXPECT_EQ(ReadControl(h, L"btnCustomShow").text, c.effect == Effect::CustomView ? L"返回" : L"自定义");
+            break;
+        case Effect::Browses: {
+            HWND dialog = nullptr;
+            EXPECT_TRUE(WaitFor([&] { return (dialog = OwnedDialog(h)) != nullptr; }, 8000));
+            if (dialog) PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+            EXPECT_TRUE(WaitFor([&] { return !OwnedDialog(h); }, 5000));
+            EXPECT_FALSE(bRan);
+            break;
+        }
+        }
+        // Closed as a user would, whatever the case left open.
+        release.Set();
+        if (!IsWindow(h)) return;
+        if (IsIconic(h)) ShowWindow(h, SW_RESTORE);
+        if (bRan) {
+            EXPECT_TRUE(WaitShown(h, L"btnInstallFinish"));
+        }
+        ClickControl(h, ReadControl(h, L"btnInstallFinish").shown ? L"btnInstallFinish" : L"btnClosePageStart");
+        EXPECT_TRUE(WaitGone(INSTALLER_CLASS));
+    });
+    release.Set();
+    ASSERT_TRUE(bShown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, InstallerKeys, ::testing::Values(
+    KeyCase{"close, Enter, keyboard", Page::Quick, L"btnClosePageStart", true, VK_RETURN, Effect::Leaves},
+    KeyCase{"close, Enter, mouse user", Page::Quick, L"btnClosePageStart", false, VK_RETURN, Effect::Installs},
+    KeyCase{"close, Space, keyboard", Page::Quick, L"btnClosePageStart", true, VK_SPACE, Effect::Leaves},
+    KeyCase{"close, Space, mouse user", Page::Quick, L"btnClosePageStart", false, VK_SPACE, Effect::Nothing},
+    KeyCase{"minimise, Enter, keyboard", Page::Quick, L"btnMinPageStart", true, VK_RETURN, Effect::Minimises},
+    KeyCase{"minimise, Enter, mouse user", Page::Quick, L"btnMinPageStart", false, VK_RETURN, Effect::Installs},
+    KeyCase{"install, Space, keyboard", Page::Quick, L"btnInstallNow", true, VK_SPACE, Effect::Installs},
+    KeyCase{"install, Space, mouse user", Page::Quick, L"btnInstallNow", false, VK_SPACE, Effect::Nothing},
+    KeyCase{"check box, Space, keyboard", Page::Quick, L"ckSetDefaultInput", true, VK_SPACE, Effect::Toggles},
+    KeyCase{"check box, Enter, keyboard", Page::Quick, L"ckSetDefaultInput", true, VK_RETURN, Effect::Toggles},
+    KeyCase{"check box, Space, mouse user", Page::Quick, L"ckSetDefaultInput", false, VK_SPACE, Effect::Nothing},
+    KeyCase{"check box, Enter, mouse user", Page::Quick, L"ckSetDefaultInput", false, VK_RETURN, Effect::Installs},
+    KeyCase{"custom, Enter, keyboard", Page::Quick, L"btnCustomShow", true, VK_RETURN, Effect::CustomView},
+    KeyCase{"custom, Space, mouse user", Page::Quick, L"btnCustomShow", false, VK_SPACE, Effect::Nothing},
+    KeyCase{"back, Space, keyboard", Page::Custom, L"btnCustomShow", true, VK_SPACE, Effect::QuickView},
+    KeyCase{"browse, Enter, keyboard", Page::Custom, L"comSelectPath", true, VK_RETURN, Effect::Browses},
+    KeyCase{"browse, Space, keyboard", Page::Custom, L"comSelectPath", true, VK_SPACE, Effect::Browses},
+    KeyCase{"browse, Enter, mouse user", Page::Custom, L"comSelectPath", false, VK_RETURN, Effect::Installs},
+    KeyCase{"path field, Enter, keyboard", Page::Custom, L"edtSetInstallPath", true, VK_RETURN, Effect::Installs},
+    KeyCase{"path field, Enter, mouse user", Page::Custom, L"edtSetInstallPath", false, VK_RETURN, Effect::Installs},
+    KeyCase{"installing: minimise, Enter, keyboard", Page::Installing, L"btnMinPageOn", true, VK_RETURN,
+            Effect::Minimises},
+    KeyCase{"installing: minimise, Enter, mouse user", Page::Installing, L"btnMinPageOn", false, VK_RETURN,
+            Effect::Nothing},
+    KeyCase{"finish: minimise, Enter, keyboard", Page::Finished, L"btnMinPageStart", true, VK_RETURN,
+            Effect::Minimises},
+    KeyCase{"finish: minimise, Enter, mouse user", Page::Finished, L"btnMinPageStart", false, VK_RETURN,
+            Effect::Leaves},
+    KeyCase{"finish: done, Space, keyboard", Page::Finished, L"btnInstallFinish", true, VK_SPACE, Effect::Leaves},
+    KeyCase{"finish: done, Space, mouse user", Page::Finished, L"btnInstallFinish", false, VK_SPACE,
+            Effect::Nothing}));
+
+namespace {
+
+enum class BoxKind { Question, Notice };
+enum class BoxEffect { Installs, Ends, StaysOnStart, StaysOpen };
+
+struct BoxKeyCase {
+    const char* what;
+    BoxKind box;
+    bool bKeyboard;          // the box opened from the keyboard (Enter on a Tab-focused button)
+    int nTabs;               // real Tabs in the box before the key
+    UINT vk;
+    BoxEffect effect;
+};
+
+void PrintTo(const BoxKeyCase& c, std::ostream* os) { *os << c.what; }
+
+}  // namespace
+
+class InstallerBoxKeys : public InstallerAccessibilityTest, public ::testing::WithParamInterface<BoxKeyCase> {};
+
+// The already-installed question and the invalid-path notice as dialogs:
+// the focus starts on 确认, Enter presses the focused button, Space does so
+// in keyboard mode only, Esc keeps its meaning.
+TEST_P(InstallerBoxKeys, EnterPressesTheFocusedButton)
+{
+    const BoxKeyCase& c = GetParam();
+    std::unique_ptr<CImeLayoutKey> layout;
+    if (c.box == BoxKind::Question) layout = std::make_unique<CImeLayoutKey>(0xE0350804, L"VelkimeWubi.ime");
+    std::atomic<bool> bRan{false};
+    RegisterSetup(host, [&] {
+        bRan = true;
+        host.Call(InstallFinish);
+    });
+    bool bShown = RunInstaller(host, L"VelkIme", [&](HWND h) {
+        ASSERT_TRUE(h);
+        ASSERT_TRUE(WaitShown(h, L"btnInstallNow"));
+        if (c.box == BoxKind::Notice) {
+            // A path no drive has.
+            SetPathText(h, L"?:\\nowhere");
+        }
+        if (c.bKeyboard) {
+            ASSERT_TRUE(RealTabTo(h, L"btnInstallNow"));
+            RealPressKey(h, VK_RETURN);
+        } else {
+            ASSERT_TRUE(ClickControl(h, L"btnInstallNow"));
+        }
+        HWND box = FindToolkitWindow(MSGBOX_CLASS);
+        ASSERT_TRUE(box);
+        const wchar_t* first = c.box == BoxKind::Question ? L"btnOk" : L"btnOnlyOk";
+        EXPECT_TRUE(Focused(box, first)) << "the focus starts on 确认";
+        // A keyboard user's box goes on in keyboard mode: ringed at once.
+        EXPECT_EQ(RingedControl(box), c.bKeyboard ? first : L"");
+        for (int i = 0; i < c.nTabs; ++i) RealPressKey(box, VK_TAB);
+        RealPressKey(box, c.vk);
+        switch (c.effect) {
+        case BoxEffect::Installs:
+            EXPECT_TRUE(WaitGone(MSGBOX_CLASS));
+            EXPECT_TRUE(WaitFor([&] { return bRan.load(); }));
+            EXPECT_TRUE(WaitShown(h, L"btnInstallFinish"));
+            break;
+        case BoxEffect::Ends:
+            EXPECT_TRUE(WaitGone(MSGBOX_CLASS));
+            EXPECT_TRUE(WaitGone(INSTALLER_CLASS));
+            EXPECT_FALSE(bRan);
+            break;
+        case BoxEffect::StaysOnStart:
+            EXPECT_TRUE(WaitGone(MSGBOX_CLASS));
+            Pump(200);
+            EXPECT_TRUE(IsWindowVisible(h));
+            EXPECT_TRUE(ReadControl(h, L"btnInstallNow").shown);
+            EXPECT_FALSE(bRan);
+            break;
+        case BoxEffect::StaysOpen:
+            Pump(300);
+            EXPECT_TRUE(IsWindow(box) && IsWindowVisible(box));
+            PressKey(box, VK_ESCAPE);
+            EXPECT_TRUE(WaitGone(MSGBOX_CLASS));
+            EXPECT_FALSE(bRan);
+            break;
+        }
+        if (!IsWindow(h)) return;
+        ClickControl(h, ReadControl(h, L"btnInstallFinish").shown ? L"btnInstallFinish" : L"btnClosePageStart");
+        EXPECT_TRUE(WaitGone(INSTALLER_CLASS));
+    });
+    ASSERT_TRUE(bShown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, InstallerBoxKeys, ::testing::Values(
+    BoxKeyCase{"question, Enter", BoxKind::Question, false, 0, VK_RETURN, BoxEffect::Installs},
+    BoxKeyCase{"question, Enter, keyboard", BoxKind::Question, true, 0, VK_RETURN, BoxEffect::Installs},
+    BoxKeyCase{"question, Space, keyboard", BoxKind::Question, true, 0, VK_SPACE, BoxEffect::Installs},
+    BoxKeyCase{"question, Space, mouse user", BoxKind::Question, false, 0, VK_SPACE, BoxEffect::StaysOpen},
+    BoxKeyCase{"question, Tab to cancel, Enter", BoxKind::Question, false, 1, VK_RETURN, BoxEffect::Ends},
+    BoxKeyCase{"question, Tab to cancel, Space", BoxKind::Question, true, 1, VK_SPACE, BoxEffect::Ends},
+    BoxKeyCase{"question, Tab to close, Enter", BoxKind::Question, true, 2, VK_RETURN, BoxEffect::Ends},
+    BoxKeyCase{"question, Esc", BoxKind::Question, true, 0, VK_ESCAPE, BoxEffect::StaysOnStart},
+    BoxKeyCase{"notice, Enter", BoxKind::Notice, false, 0, VK_RETURN, BoxEffect::StaysOnStart},
+    BoxKeyCase{"notice, Enter, keyboard", BoxKind::Notice, true, 0, VK_RETURN, BoxEffect::StaysOnStart},
+    BoxKeyCase{"notice, Space, mouse user", BoxKind::Notice, false, 0, VK_SPACE, BoxEffect::StaysOpen},
+    BoxKeyCase{"notice, Tab to close, Enter", BoxKind::Notice, true, 1, VK_RETURN, BoxEffect::StaysOnStart},
+    BoxKeyCase{"notice, Esc", BoxKind::Notice, false, 0, VK_ESCAPE, BoxEffect::StaysOnStart}));
+
+// While a box is up its owner acts on no input, not even input posted to it:
+// a click on the check box behind the invalid-path notice changes nothing,
+// and Enter there opens no second box.
+TEST_F(InstallerAccessibilityTest, WindowBehindABoxTakesNoInput)
+{
+    std::atomic<bool> bRan{false};
+    RegisterSetup(host, [&] { bRan = true; });
+    bool bShown = RunInstaller(host, L"VelkIme", [&](HWND h) {
+        ASSERT_TRUE(h);
+        ASSERT_TRUE(WaitShown(h, L"ckSetDefaultInput"));
+        SetPathText(h, L"?:\\nowhere");
+        ASSERT_TRUE(ClickControl(h, L"btnInstallNow"));
+        HWND box = FindToolkitWindow(MSGBOX_CLASS);
+        ASSERT_TRUE(box);
+        EXPECT_FALSE(IsWindowEnabled(h));
+        const std::vector<std::wstring> before = DescribeControls(h);
+        ClickControl(h, L"ckSetDefaultInput");
+        PressKey(h, VK_RETURN);
+        PressKey(h, VK_SPACE);
+        Pump(300);
+        EXPECT_EQ(DescribeControls(h), before);
+        EXPECT_TRUE(ReadControl(h, L"ckSetDefaultInput").selected);
+        // Still the one box.
+        int boxes = 0;
+        EnumWindows(CountBoxes, reinterpret_cast<LPARAM>(&boxes));
+        EXPECT_EQ(boxes, 1);
+        PressKey(box, VK_ESCAPE);
+        EXPECT_TRUE(WaitGone(MSGBOX_CLASS));
+        EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(h) != FALSE; }));
+        // Enabled again, the window takes clicks as before.
+        ClickControl(h, L"ckSetDefaultInput");
+        EXPECT_TRUE(WaitState(h, L"ckSetDefaultInput", [](const ControlState& s) { return !s.selected; }));
+        ClickControl(h, L"btnClosePageStart");
+        EXPECT_TRUE(WaitGone(INSTALLER_CLASS));
+    });
+    ASSERT_TRUE(bShown);
+    EXPECT_FALSE(bRan);
 }

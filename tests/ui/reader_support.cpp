@@ -60,6 +60,16 @@ bool TabTo(HWND h, const wchar_t* control)
     return ReadControl(h, control).focused;
 }
 
+bool RealTabTo(HWND h, const wchar_t* control)
+{
+    // At least one Tab: keyboard mode begins with it.
+    for (int i = 0; i < 20; ++i) {
+        RealPressKey(h, VK_TAB);
+        if (ReadControl(h, control).focused) return true;
+    }
+    return false;
+}
+
 void ExpectTabOrder(HWND h, const std::vector<const wchar_t*>& order)
 {
     ASSERT_TRUE(TabTo(h, order[0])) << "Tab never reaches the first control";

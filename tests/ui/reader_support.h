@@ -26,6 +26,10 @@ bool TabTo(HWND h, const wchar_t* control);
 // again, and Shift+Tab back to the last; the focus is checked at each step.
 void ExpectTabOrder(HWND h, const std::vector<const wchar_t*>& order);
 
+// Tabs with real keys (the system's input queue), once at least, until the
+// control has the focus, at most a round of the window: keyboard mode.
+bool RealTabTo(HWND h, const wchar_t* control);
+
 // Whether a focus event came for the control at its place now.
 bool HeardFocusOn(CEventRecorder& events, HWND h, const wchar_t* control);
 // The skin name of the control the window draws its focus ring around, or

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <atomic>
+#include <ostream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -237,6 +238,7 @@ TEST_F(UninstallerAccessibilityTest, FocusMovesOnToTheRunningPage)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        m_goFinish.Reset();
         RegisterScript([&] {
             m_bRunning = true;
             EXPECT_TRUE(m_goFinish.Wait(10000));
@@ -263,4 +265,152 @@ TEST_F(UninstallerAccessibilityTest, FocusMovesOnToTheRunningPage)
         });
         EXPECT_TRUE(m_scriptDone.Wait(10000));
     }
+}
+
+// ---- keys on the focused control --------------------------------------------
+
+namespace {
+
+enum class UEffect { Nothing, Uninstalls, Leaves, Minimises, Toggles };
+
+struct UKeyCase {
+    const char* what;
+    const wchar_t* control;
+    bool bKeyboard;  // focused by Tab (keyboard mode), else as a mouse user's click leaves it
+    UINT vk;
+    UEffect effect;
+};
+
+void PrintTo(const UKeyCase& c, std::ostream* os) { *os << c.what; }
+
+HWND FocusedNativeOf(HWND h)
+{
+    GUITHREADINFO gti{};
+    gti.cbSize = sizeof(gti);
+    GetGUIThreadInfo(GetWindowThreadProcessId(h, nullptr), &gti);
+    return gti.hwndFocus;
+}
+
+}  // namespace
+
+class UninstallerKeys : public UninstallerAccessibilityTest, public ::testing::WithParamInterface<UKeyCase> {};
+
+// Real key presses. In keyboard mode Space and Enter act on the focused
+// control; for a mouse user Space does nothing and Enter leaves the start
+// page like 取消. Space is never typed into the feedback box.
+TEST_P(UninstallerKeys, ActOnTheFocusedControlOnlyInKeyboardMode)
+{
+    const UKeyCase& c = GetParam();
+    std::atomic<bool> bRan{false};
+    std::wstring check3000;
+    RegisterScript([&] {
+        bRan = true;
+        check3000 = CallExport(m_host, GetCheckValue, {L"3000"});
+        m_host.Call(UninstallFinish);
+    });
+    Run([&](HWND h) {
+        if (c.bKeyboard) {
+            ASSERT_TRUE(RealTabTo(h, c.control));
+            EXPECT_EQ(RingedControl(h), c.control);
+        } else {
+            ASSERT_TRUE(GiveFocus(h, c.control));
+            EXPECT_EQ(RingedControl(h), L"");
+        }
+        const std::vector<std::wstring> before = DescribeControls(h);
+        const bool bWasSelected = ReadControl(h, c.control).selected;
+        RealPressKey(h, c.vk);
+        switch (c.effect) {
+        case UEffect::Nothing:
+            Pump(300);
+            EXPECT_EQ(DescribeControls(h), before);
+            EXPECT_TRUE(IsWindowVisible(h) && !IsIconic(h));
+            break;
+        case UEffect::Uninstalls:
+            EXPECT_TRUE(WaitFor([&] { return ReadControl(h, L"btnUnnstallFinish").shown; }));
+            break;
+        case UEffect::Leaves:
+            EXPECT_TRUE(WaitFor([] { return !FindWindowW(UNINST_CLASS, nullptr); }));
+            break;
+        case UEffect::Minimises:
+            EXPECT_TRUE(WaitFor([&] { return IsIconic(h) != FALSE; }));
+            ShowWindow(h, SW_RESTORE);
+            break;
+        case UEffect::Toggles:
+            EXPECT_TRUE(WaitState(h, c.control, [&](const ControlState& s) { return s.selected != bWasSelected; }));
+            EXPECT_TRUE(IsWindowVisible(h));
+            break;
+        }
+        if (IsWindow(h)) {
+            if (IsIconic(h)) ShowWindow(h, SW_RESTORE);
+            ClickControl(h, ReadControl(h, L"btnUnnstallFinish").shown ? L"btnUnnstallFinish" : L"btnUseContinue");
+        }
+    });
+    EXPECT_EQ(bRan.load(), c.effect == UEffect::Uninstalls);
+    if (c.effect == UEffect::Uninstalls) {
+        EXPECT_EQ(check3000, L"1");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UninstallerKeys, ::testing::Values(
+    UKeyCase{"uninstall, Enter, keyboard", L"btnUninstall", true, VK_RETURN, UEffect::Uninstalls},
+    UKeyCase{"uninstall, Enter, mouse user", L"btnUninstall", false, VK_RETURN, UEffect::Leaves},
+    UKeyCase{"uninstall, Space, keyboard", L"btnUninstall", true, VK_SPACE, UEffect::Uninstalls},
+    UKeyCase{"uninstall, Space, mouse user", L"btnUninstall", false, VK_SPACE, UEffect::Nothing},
+    UKeyCase{"keep data, Space, keyboard", L"ckDeletePersonalConfig", true, VK_SPACE, UEffect::Toggles},
+    UKeyCase{"keep data, Enter, keyboard", L"ckDeletePersonalConfig", true, VK_RETURN, UEffect::Toggles},
+    UKeyCase{"keep data, Space, mouse user", L"ckDeletePersonalConfig", false, VK_SPACE, UEffect::Nothing},
+    UKeyCase{"keep data, Enter, mouse user", L"ckDeletePersonalConfig", false, VK_RETURN, UEffect::Leaves},
+    UKeyCase{"reason, Space, keyboard", L"Slow", true, VK_SPACE, UEffect::Toggles},
+    UKeyCase{"cancel, Enter, keyboard", L"btnUseContinue", true, VK_RETURN, UEffect::Leaves},
+    UKeyCase{"feedback, Space, keyboard", L"reasonEdit", true, VK_SPACE, UEffect::Nothing},
+    UKeyCase{"feedback, Enter, keyboard", L"reasonEdit", true, VK_RETURN, UEffect::Leaves},
+    UKeyCase{"minimise, Enter, keyboard", L"btnMin", true, VK_RETURN, UEffect::Minimises},
+    UKeyCase{"close, Enter, keyboard", L"btnClose", true, VK_RETURN, UEffect::Leaves},
+    UKeyCase{"close, Space, mouse user", L"btnClose", false, VK_SPACE, UEffect::Nothing}));
+
+// A keyboard user keeps the data: Tab to the check box, Space, Tab to the
+// start button, Enter; the script is told not to delete the configuration.
+// Typed feedback after Tab is exactly what was typed (the hint went with the
+// box's first focus); a reader hears the hint as the box's description.
+TEST_F(UninstallerAccessibilityTest, KeyboardUserKeepsTheDataAndTypesFeedback)
+{
+    std::wstring check3000;
+    RegisterScript([&] {
+        check3000 = CallExport(m_host, GetCheckValue, {L"3000"});
+        m_host.Call(UninstallFinish);
+    });
+    Run([&](HWND h) {
+        CAccApartment apartment;
+        {
+            CAccRef root = AccessibleOf(h);
+            CAccRef box = ObjectOf(root.get(), h, L"reasonEdit", ROLE_SYSTEM_TEXT);
+            ASSERT_TRUE(box);
+            BSTR b = nullptr;
+            EXPECT_EQ(box->get_accDescription(SelfChild(), &b), S_OK);
+            EXPECT_EQ(b ? std::wstring(b) : L"", ReadControl(h, L"reasonEdit").text);
+            SysFreeString(b);
+            EXPECT_EQ(Describe(box.get()).value, L"") << "the hint is not the value";
+        }
+        ASSERT_TRUE(RealTabTo(h, L"reasonEdit"));
+        EXPECT_EQ(ReadControl(h, L"reasonEdit").text, L"");
+        TypeText(FocusedNativeOf(h), L"abc123");
+        EXPECT_TRUE(WaitState(h, L"reasonEdit", [](const ControlState& s) { return s.text == L"abc123"; }));
+        {
+            CAccRef root = AccessibleOf(h);
+            CAccRef box = ObjectOf(root.get(), h, L"reasonEdit", ROLE_SYSTEM_TEXT);
+            ASSERT_TRUE(box);
+            EXPECT_EQ(Describe(box.get()).value, L"abc123");
+        }
+        ASSERT_TRUE(RealTabTo(h, L"ckDeletePersonalConfig"));
+        RealPressKey(h, VK_SPACE);
+        EXPECT_TRUE(WaitState(h, L"ckDeletePersonalConfig", [](const ControlState& s) { return !s.selected; }));
+        ASSERT_TRUE(RealTabTo(h, L"btnUninstall"));
+        RealPressKey(h, VK_RETURN);
+        ASSERT_TRUE(WaitFor([&] { return ReadControl(h, L"btnUnnstallFinish").shown; }));
+        // The finish page's one control has the focus: Enter leaves.
+        EXPECT_TRUE(Focused(h, L"btnUnnstallFinish"));
+        RealPressKey(h, VK_RETURN);
+        EXPECT_TRUE(WaitFor([] { return !FindWindowW(UNINST_CLASS, nullptr); }));
+    });
+    EXPECT_EQ(check3000, L"0");
 }

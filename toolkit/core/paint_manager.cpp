@@ -559,7 +559,11 @@ void CPaintManager::FocusAfterPageSwitch() {
     std::vector<CControl*> shown;
     shown.swap(m_shown);
     HWND focus = ::GetFocus();
-    if (!bRefocus || m_pFocus || !m_pRoot || !focus || FromWindow(focus) != this) return;
+    // The focus also leaves a window button (minimise) that stays through
+    // the switch, for what the new page shows: Enter there is the page's.
+    const bool bOnWindowButton = !bRefocus && m_pFocus && m_windowButtons.count(m_pFocus) && !shown.empty();
+    if ((!bRefocus && !bOnWindowButton) || (bRefocus && m_pFocus) || !m_pRoot || !focus || FromWindow(focus) != this)
+        return;
     std::vector<CControl*> all, fromPage, rest;
     m_pRoot->CollectControls(all);
     for (CControl* p : all) {
@@ -567,8 +571,10 @@ void CPaintManager::FocusAfterPageSwitch() {
         bool bNew = false;
         for (CControl* c = p; c && !bNew; c = c->GetParent())
             bNew = std::find(shown.begin(), shown.end(), c) != shown.end();
+        if (bNew && bOnWindowButton && m_windowButtons.count(p)) bNew = false;
         (bNew ? fromPage : rest).push_back(p);
     }
+    if (bOnWindowButton && fromPage.empty()) return;
     std::vector<CControl*>& from = fromPage.empty() ? rest : fromPage;
     if (from.empty()) return;
     SetFocus(InFocusOrder(from).front());
