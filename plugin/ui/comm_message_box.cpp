@@ -81,18 +81,10 @@ UINT ShowCommMessageBox(HWND hwndOwner, int iMode, const std::wstring& text, con
                         const RECT& rcInfo)
 {
     CCommMessageBox box;
-    // The box shows as it is made: its owner takes no input from then on
-    // (the modal run enables it again at the end).
-    struct COwnerDisabled {
-        HWND h;
-        bool bWasEnabled;
-        explicit COwnerDisabled(HWND hOwner) : h(hOwner), bWasEnabled(hOwner && !EnableWindow(hOwner, FALSE)) {}
-        ~COwnerDisabled()
-        {
-            if (bWasEnabled && !IsWindowEnabled(h)) EnableWindow(h, TRUE);
-        }
-    } disabled(hwndOwner);
-    if (!box.Create(hwndOwner, MSGBOX_CAPTION, toolkit::UI_WNDSTYLE_DIALOG, 0))
+    // Made hidden and shown by the modal run, as a dialog is: its owner is
+    // disabled before it shows, and a reader hears the box open, then its
+    // default button take the focus.
+    if (!box.Create(hwndOwner, MSGBOX_CAPTION, toolkit::UI_WNDSTYLE_DIALOG & ~WS_VISIBLE, 0))
         return MSGBOX_RESULT_QUIT;
     box.CenterWindow();
     box.SetMode(iMode);

@@ -126,12 +126,26 @@ CEventRecorder::~CEventRecorder() {
 
 void CALLBACK CEventRecorder::Callback(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG idObject, LONG idChild, DWORD,
                                        DWORD) {
-    if (!s_recorder || idObject != OBJID_CLIENT) return;
+    // The clients' events, and the system events of whole windows (a
+    // dialog's start and end, the foreground).
+    const bool bWindowEvent = idObject == OBJID_WINDOW && event < EVENT_OBJECT_CREATE;
+    if (!s_recorder || (idObject != OBJID_CLIENT && !bWindowEvent)) return;
     AccEvent e;
     e.event = event;
     e.hwnd = hwnd;
     e.idObject = idObject;
     e.idChild = idChild;
+    // Its place in the record is taken now: asking the object below lets
+    // later events in (the call waits for the window's thread), and they
+    // must not come first.
+    size_t slot = 0;
+    unsigned generation = 0;
+    {
+        std::lock_guard<std::mutex> lock(s_recorder->m_mutex);
+        slot = s_recorder->m_events.size();
+        generation = s_recorder->m_generation;
+        s_recorder->m_events.push_back(e);
+    }
     IAccessible* acc = nullptr;
     VARIANT child;
     VariantInit(&child);
@@ -150,8 +164,9 @@ void CALLBACK CEventRecorder::Callback(HWINEVENTHOOK, DWORD event, HWND hwnd, LO
         acc->Release();
     }
     VariantClear(&child);
+    if (!s_recorder) return;
     std::lock_guard<std::mutex> lock(s_recorder->m_mutex);
-    s_recorder->m_events.push_back(e);
+    if (generation == s_recorder->m_generation && slot < s_recorder->m_events.size()) s_recorder->m_events[slot] = e;
 }
 
 std::vector<AccEvent> CEventRecorder::Events() {
@@ -162,6 +177,7 @@ std::vector<AccEvent> CEventRecorder::Events() {
 void CEventRecorder::Clear() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_events.clear();
+    ++m_generation;
 }
 
 bool CEventRecorder::Has(DWORD event, long role, const std::wstring& name, const std::wstring& value) {

@@ -70,8 +70,9 @@ struct AccEvent {
     RECT screen{};             // where it was then
 };
 
-// Records the events of this process raised for OBJID_CLIENT objects; they
-// arrive while the recording thread pumps its messages.
+// Records the events of this process raised for OBJID_CLIENT objects, and
+// the system events (EVENT_SYSTEM_*) of whole windows; they arrive while the
+// recording thread pumps its messages.
 class CEventRecorder {
 public:
     CEventRecorder();
@@ -88,6 +89,7 @@ private:
     HWINEVENTHOOK m_hook = nullptr;
     std::mutex m_mutex;
     std::vector<AccEvent> m_events;
+    unsigned m_generation = 0;  // counts the clears
 };
 
 }  // namespace qxtest

@@ -667,3 +667,125 @@ TEST_F(InstallerAccessibilityTest, WindowBehindABoxTakesNoInput)
     ASSERT_TRUE(bShown);
     EXPECT_FALSE(bRan);
 }
+
+namespace {
+
+// The focus events after the given one: what a reader announces last.
+std::vector<AccEvent> FocusEvents(CEventRecorder& events)
+{
+    std::vector<AccEvent> out;
+    for (const AccEvent& e : events.Events())
+        if (e.event == EVENT_OBJECT_FOCUS) out.push_back(e);
+    return out;
+}
+
+std::string Dump(CEventRecorder& events)
+{
+    std::string out;
+    for (const AccEvent& e : events.Events()) {
+        char line[200];
+        snprintf(line, sizeof line, "\n  %04lx hwnd=%p child=%ld role=%ld name=", e.event, (void*)e.hwnd, e.idChild, e.role);
+        out += line;
+        for (wchar_t ch : e.name) out += ch < 128 ? char(ch) : '?';
+    }
+    return out;
+}
+
+// Whether the last focus event names the control, at its place, and none
+// about a whole window of this process came after the first that did.
+bool FocusEndsOn(CEventRecorder& events, HWND h, const wchar_t* control)
+{
+    const RECT want = ScreenRect(h, ReadControl(h, control).target);
+    if (!WaitFor([&] {
+            std::vector<AccEvent> f = FocusEvents(events);
+            return !f.empty() && EqualRect(&f.back().screen, &want);
+        }, 2000))
+        return false;
+    Pump(300);  // anything late, the system's own included
+    std::vector<AccEvent> f = FocusEvents(events);
+    if (f.empty() || !EqualRect(&f.back().screen, &want)) return false;
+    bool bSeen = false;
+    for (const AccEvent& e : f) {
+        bSeen = bSeen || EqualRect(&e.screen, &want);
+        if (bSeen && e.idChild == CHILDID_SELF) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// What a reader hears: a page switch and the focus leaving the path field
+// end on the focused control, never on the window after it; a box opening is
+// told as a dialog and an alert before its focus, and the first control it
+// tells of as focused is 确认.
+TEST_F(InstallerAccessibilityTest, ReaderHearsTheBoxOpenAndTheFocusLandLast)
+{
+    CSignal goOn;
+    RegisterSetup(host, [&] {
+        EXPECT_TRUE(goOn.Wait(20000));
+        host.Call(InstallFinish);
+    });
+    bool bShown = RunInstaller(host, L"VelkIme", [&](HWND h) {
+        ASSERT_TRUE(h);
+        CAccApartment apartment;
+        CEventRecorder events;
+        ASSERT_TRUE(WaitShown(h, L"btnInstallNow"));
+        ASSERT_TRUE(ClickControl(h, L"btnCustomShow"));
+        ASSERT_TRUE(WaitShown(h, L"edtSetInstallPath"));
+        ASSERT_TRUE(RealTabTo(h, L"edtSetInstallPath"));
+        // Out of the path field.
+        events.Clear();
+        RealPressKey(h, VK_TAB);
+        EXPECT_TRUE(Focused(h, L"comSelectPath"));
+        EXPECT_TRUE(FocusEndsOn(events, h, L"comSelectPath")) << "the field's loss of the focus" << Dump(events);
+        // A box, opened from the keyboard: the path is one no drive has.
+        SetPathText(h, L"?:\\nowhere");
+        ASSERT_TRUE(RealTabTo(h, L"btnInstallNow"));
+        events.Clear();
+        RealPressKey(h, VK_RETURN);
+        HWND box = FindToolkitWindow(MSGBOX_CLASS);
+        ASSERT_TRUE(box);
+        EXPECT_TRUE(FocusEndsOn(events, box, L"btnOnlyOk")) << "the box's focus";
+        {
+            const std::vector<AccEvent> all = events.Events();
+            const RECT ok = ScreenRect(box, ReadControl(box, L"btnOnlyOk").target);
+            size_t start = all.size(), alert = all.size(), firstControl = all.size();
+            for (size_t i = 0; i < all.size(); ++i) {
+                const AccEvent& e = all[i];
+                if (e.hwnd != box) continue;
+                if (e.event == EVENT_SYSTEM_DIALOGSTART && start == all.size()) start = i;
+                if (e.event == EVENT_SYSTEM_ALERT && alert == all.size()) {
+                    alert = i;
+                    EXPECT_EQ(e.role, ROLE_SYSTEM_DIALOG);
+                    EXPECT_EQ(e.name, L"Velk极速五笔输入法");
+                }
+                if (e.event == EVENT_OBJECT_FOCUS && e.idChild != CHILDID_SELF && firstControl == all.size()) {
+                    firstControl = i;
+                    EXPECT_TRUE(EqualRect(&e.screen, &ok)) << "the first control told as focused is 确认";
+                    EXPECT_EQ(e.name, L"确认");
+                }
+            }
+            EXPECT_LT(start, firstControl) << "dialog start before the focus" << Dump(events);
+            EXPECT_LT(alert, firstControl) << "alert before the focus";
+            EXPECT_LT(firstControl, all.size());
+        }
+        RealPressKey(box, VK_RETURN);
+        ASSERT_TRUE(WaitGone(MSGBOX_CLASS));
+        EXPECT_TRUE(Focused(h, L"btnInstallNow"));
+        // A page switch from the path field: the new page's control last.
+        SetPathText(h, L"C:\\VelkKeys");
+        ASSERT_TRUE(RealTabTo(h, L"edtSetInstallPath"));
+        events.Clear();
+        RealPressKey(h, VK_RETURN);
+        ASSERT_TRUE(WaitShown(h, L"pageInstallOn"));
+        EXPECT_TRUE(FocusEndsOn(events, h, L"btnMinPageOn")) << "the switch to the installing page" << Dump(events);
+        events.Clear();
+        goOn.Set();
+        ASSERT_TRUE(WaitShown(h, L"btnInstallFinish"));
+        EXPECT_TRUE(FocusEndsOn(events, h, L"btnInstallFinish")) << "the switch to the finish page";
+        RealPressKey(h, VK_RETURN);
+        EXPECT_TRUE(WaitGone(INSTALLER_CLASS));
+    });
+    goOn.Set();
+    ASSERT_TRUE(bShown);
+}

@@ -844,19 +844,12 @@ void CAccessibleHost::OnWindowMade() {
 }
 
 bool CAccessibleHost::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
-    if (m_bAlertDialog && (uMsg == WM_SHOWWINDOW || uMsg == WM_DESTROY)) {
-        // As the system's own message boxes: told before the focus moves in.
-        HWND h = m_pm.GetPaintWindow();
-        const bool bShow = uMsg == WM_SHOWWINDOW && wParam;
-        if (bShow && !m_bDialogTold) {
-            m_bDialogTold = true;
-            NotifyWinEvent(EVENT_SYSTEM_DIALOGSTART, h, OBJID_WINDOW, CHILDID_SELF);
-            NotifyWinEvent(EVENT_SYSTEM_ALERT, h, OBJID_CLIENT, CHILDID_SELF);
-        } else if (!bShow && m_bDialogTold) {
-            m_bDialogTold = false;
-            NotifyWinEvent(EVENT_SYSTEM_DIALOGEND, h, OBJID_WINDOW, CHILDID_SELF);
-        }
-        return false;
+    if (m_bAlertDialog) {
+        // Shown: by WM_SHOWWINDOW, or made visible (a window made with
+        // WS_VISIBLE is shown by its position change alone).
+        const auto* wp = uMsg == WM_WINDOWPOSCHANGED ? reinterpret_cast<const WINDOWPOS*>(lParam) : nullptr;
+        if ((uMsg == WM_SHOWWINDOW && wParam) || (wp && (wp->flags & SWP_SHOWWINDOW))) TellDialogShown(true);
+        else if ((uMsg == WM_SHOWWINDOW && !wParam) || uMsg == WM_DESTROY) TellDialogShown(false);
     }
     if (uMsg == CallMessage()) {
         auto* call = reinterpret_cast<void*>(lParam);
@@ -878,6 +871,19 @@ bool CAccessibleHost::EnsureTree() {
     if (!m_pm.GetPaintWindow()) return false;
     m_pTree = new (std::nothrow) CAccTree(&m_pm, this);
     return m_pTree != nullptr;
+}
+
+void CAccessibleHost::TellDialogShown(bool bShown) {
+    // As the system's own message boxes: told before the focus moves in.
+    HWND h = m_pm.GetPaintWindow();
+    if (bShown && !m_bDialogTold) {
+        m_bDialogTold = true;
+        NotifyWinEvent(EVENT_SYSTEM_DIALOGSTART, h, OBJID_WINDOW, CHILDID_SELF);
+        NotifyWinEvent(EVENT_SYSTEM_ALERT, h, OBJID_CLIENT, CHILDID_SELF);
+    } else if (!bShown && m_bDialogTold) {
+        m_bDialogTold = false;
+        NotifyWinEvent(EVENT_SYSTEM_DIALOGEND, h, OBJID_WINDOW, CHILDID_SELF);
+    }
 }
 
 bool CAccessibleHost::Answer(HWND asker, WPARAM wParam, LRESULT& lRes) {

@@ -57,12 +57,14 @@ public:
 
 private:
     bool EnsureTree();
+    void TellDialogShown(bool bShown);
     CPaintManager& m_pm;
     CAccTree* m_pTree = nullptr;  // shared with every object handed out
     std::map<CControl*, std::wstring> m_names;
     base::CComApartment m_apartment;
     bool m_bAlertDialog = false;
     bool m_bDialogTold = false;
+
     DWORD m_dwComThread = 0;
 };
 

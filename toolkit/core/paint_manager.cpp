@@ -814,10 +814,14 @@ bool CPaintManager::Answer(LRESULT& lRes, LRESULT value) {
 bool CPaintManager::OnFocusChange(bool bGained) {
     // The ring follows the keyboard focus into and out of the window; the
     // reader hears of the focused control once the window has it.
-    if (bGained) m_bTellFocus = true;
-    if ((m_bFocusCues || m_bTellFocus) && !m_bUpdatePosted)
-        m_bUpdatePosted = ::PostMessageW(m_hWnd, UpdateMessage(), 0, 0) != FALSE;
+    if (bGained) TellFocusLater();
+    else if (m_bFocusCues && !m_bUpdatePosted) m_bUpdatePosted = ::PostMessageW(m_hWnd, UpdateMessage(), 0, 0) != FALSE;
     return false;
+}
+
+void CPaintManager::TellFocusLater() {
+    m_bTellFocus = true;
+    if (m_hWnd && !m_bUpdatePosted) m_bUpdatePosted = ::PostMessageW(m_hWnd, UpdateMessage(), 0, 0) != FALSE;
 }
 
 bool CPaintManager::OnGetDpiScaledSize(WPARAM wParam, LPARAM lParam, LRESULT& lRes) {

@@ -224,6 +224,9 @@ private:
     void FocusAfterPageSwitch();
     std::vector<CControl*> InFocusOrder(const std::vector<CControl*>& controls) const;
     void SetKeyboardMode(bool bOn);
+    // The reader is told of the focused control once the messages now queued
+    // are handled: after what the system tells of the window itself.
+    void TellFocusLater();
     // Mouse and key input for a window that is disabled: never acted on.
     bool IgnoresInput(UINT uMsg) const;
 
