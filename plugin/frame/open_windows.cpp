@@ -28,6 +28,7 @@ const Session* UnderOpenWindow(WindowKind kind, const std::atomic<Session*>& ses
 struct Work {
     std::atomic<int> iResult{WORK_NOT_RUN};
     std::atomic<bool> bFinishSeen{false};
+    std::atomic<bool> bRunning{false};  // from BeginWork until the function is back
 };
 Work s_work[2];
 
@@ -38,6 +39,7 @@ Work& WorkOf(WindowKind kind) { return s_work[kind == WindowKind::Installer ? 0 
 bool EndWork(WindowKind kind, bool bRanToEnd)
 {
     Work& w = WorkOf(kind);
+    w.bRunning.store(false);
     const bool bFinished = bRanToEnd && w.bFinishSeen.load();
     w.iResult.store(bFinished ? WORK_FINISHED : WORK_FAILED);
     return bFinished;
@@ -72,23 +74,30 @@ struct CScriptThread {
 
 void ResetWork(WindowKind kind)
 {
-    WorkOf(kind).bFinishSeen.store(false);
-    WorkOf(kind).iResult.store(WORK_NOT_RUN);
+    Work& w = WorkOf(kind);
+    w.bRunning.store(false);
+    w.bFinishSeen.store(false);
+    w.iResult.store(WORK_NOT_RUN);
 }
 
 void BeginWork(WindowKind kind)
 {
-    WorkOf(kind).bFinishSeen.store(false);
-    WorkOf(kind).iResult.store(WORK_FAILED);
+    Work& w = WorkOf(kind);
+    w.bFinishSeen.store(false);
+    w.iResult.store(WORK_FAILED);
+    w.bRunning.store(true);
 }
 
 void MarkWorkFinished(WindowKind kind)
 {
     Work& w = WorkOf(kind);
     w.bFinishSeen.store(true);
-    // Only a running function's result changes; on the start page there is none.
-    int iRunning = WORK_FAILED;
-    w.iResult.compare_exchange_strong(iRunning, WORK_FINISHED);
+    // Only a running function's result changes: on the start page none has
+    // run, and one that is back has given its answer.
+    if (w.bRunning.load()) {
+        int iRunning = WORK_FAILED;
+        w.iResult.compare_exchange_strong(iRunning, WORK_FINISHED);
+    }
 }
 
 void SetWorkResult(WindowKind kind, int iResult) { WorkOf(kind).iResult.store(iResult); }

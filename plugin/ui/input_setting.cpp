@@ -107,7 +107,16 @@ void CInputSetting::ShowInstPage()
             p->SetFont(2);
         }
         if (CControl* p = FindControl(L"btnInstallFinish")) p->SetText(UNFINISHED_BUTTON_TEXT);
+    } else if (s == INST_STATE_FINISHED && m_bUnfinishedShown) {
+        // A 2024 with 100 after the notice: the finish page as the skin has it.
+        if (CControl* p = FindControl(L"lbFinishBk")) {
+            p->SetText(L"");
+            p->SetBkImage(L"lb_inst_finish.png");
+        }
+        if (CControl* p = FindControl(L"btnInstallFinish")) p->SetText(L"安装完成");
+        m_bUnfinishedShown = false;
     }
+    if (s == INST_STATE_UNFINISHED) m_bUnfinishedShown = true;
     if (s == INST_STATE_FINISHED || s == INST_STATE_UNFINISHED) {
         for (const wchar_t* name : {L"lbInstPath", L"comSelectPath", L"edtSetInstallPath", L"btnCustom",
                                     L"btnCustomShow", L"btnLicense", L"lbInstallNote", L"ckRecSoft1", L"ckRecSoft2"})

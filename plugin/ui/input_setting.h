@@ -73,6 +73,7 @@ private:
     std::wstring m_strProductDir;
     std::wstring m_strStartDir;
     int m_bQuickMode = 1;
+    bool m_bUnfinishedShown = false;  // the finish banner holds the notice
 };
 
 // The open installer window is OpenWindow<CInputSetting>() on its thread;

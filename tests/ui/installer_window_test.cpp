@@ -859,10 +859,16 @@ TEST_P(InstallerUnfinished, LeavesTheInstallingPageAndTellsTheScript)
         EXPECT_EQ(ReadText(h, L"btnInstallFinish"), UNFINISHED_BUTTON_TEXT);
         EXPECT_TRUE(ReadControl(h, L"btnClosePageStart").enabled);
         if (!c.bAbort) Snap(h, L"installer_unfinished");
-        if (c.bLeaveByEnter)
+        if (c.bLeaveByEnter) {
             PressKey(h, VK_RETURN);
-        else
+        } else {
+            // Outside code may still say 100: the finish page is the skin's again.
+            PostMessageW(h, WM_INST_PROGRESS, 100, 0);
+            EXPECT_TRUE(WaitFor([&] { return ReadControl(h, L"lbFinishBk").bkImage == L"lb_inst_finish.png"; }));
+            EXPECT_EQ(ReadControl(h, L"lbFinishBk").text, L"");
+            EXPECT_EQ(ReadText(h, L"btnInstallFinish"), L"安装完成");
             ClickControl(h, L"btnClosePageStart");
+        }
         EXPECT_TRUE(WaitGone(INSTALLER_CLASS));
     });
     EXPECT_EQ(duringRun, L"2") << "not finished while it runs";
