@@ -1,7 +1,9 @@
 #include "window_driver.h"
 #include <gtest/gtest.h>
 #include <zlib.h>
+#include <chrono>
 #include <memory>
+#include <mutex>
 #include "support/build_paths.h"
 #include "toolkit/toolkit.h"
 
@@ -26,13 +28,27 @@ bool OnWindowThread(HWND hWnd, const std::function<void()>& fn, DWORD timeoutMs)
     }
     struct Call {
         HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        std::timed_mutex running;
+        bool bAbandoned = false;
         std::function<void()> fn;
         ~Call() { CloseHandle(done); }
     };
     auto call = std::make_shared<Call>();
     call->fn = fn;
-    if (!RunOnWindowThread(hWnd, [call] { call->fn(); SetEvent(call->done); })) return false;
-    return WaitForSingleObject(call->done, timeoutMs) == WAIT_OBJECT_0;
+    if (!RunOnWindowThread(hWnd, [call] {
+            std::lock_guard<std::timed_mutex> hold(call->running);
+            if (call->bAbandoned) return;
+            call->fn();
+            SetEvent(call->done);
+        }))
+        return false;
+    if (WaitForSingleObject(call->done, timeoutMs) == WAIT_OBJECT_0) return true;
+    // Given up: fn must not run later, when what it refers to in the caller's
+    // frame is gone. One already running is let finish (bounded).
+    if (!call->running.try_lock_for(std::chrono::milliseconds(timeoutMs))) return false;
+    call->bAbandoned = true;
+    call->running.unlock();
+    return WaitForSingleObject(call->done, 0) == WAIT_OBJECT_0;
 }
 
 ControlState ReadControl(HWND hWnd, const std::wstring& name) {

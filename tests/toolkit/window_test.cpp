@@ -361,6 +361,21 @@ TEST_F(WindowTest, TextFieldPopupFollowsVisibilityAndSeesFilters) {
     EXPECT_TRUE(IsWindowEnabled(host));
 }
 
+// A driver's call that gives up waiting gives up for good: what it would have
+// run never runs later, when what it refers to may be gone.
+TEST_F(WindowTest, DriverCallThatTimesOutNeverRunsLater) {
+    bool bAnswered = true, bRan = false;
+    // This, the window's thread, takes no messages meanwhile.
+    std::thread driver([&] { bAnswered = OnWindowThread(hwnd, [&] { bRan = true; }, 100); });
+    driver.join();
+    EXPECT_FALSE(bAnswered);
+    Pump(50);
+    EXPECT_FALSE(bRan);
+    // The window itself still takes calls.
+    EXPECT_TRUE(RunOnWindowThread(hwnd, [&] { bRan = true; }));
+    EXPECT_TRUE(WaitFor([&] { return bRan; }, 2000));
+}
+
 TEST_F(WindowTest, WorkerThreadChangesRunOnTheWindowThread) {
     DWORD uiThread = GetCurrentThreadId();
     DWORD ranOn = 0;
