@@ -197,6 +197,52 @@ TEST_F(AccessibleTest, TreeOfTheTestSkin) {
     }
 }
 
+// The children's enumerator: Skip past the end answers S_FALSE and leaves the
+// cursor at the end, however far past (no wrap of the cursor).
+TEST_F(AccessibleTest, EnumeratorSkipStopsAtTheEnd) {
+    struct Case {
+        const char* what;
+        std::vector<ULONG> skips;
+        HRESULT last;
+        bool bAtEnd;  // Next then finds nothing
+    };
+    AsReader([&] {
+        CAccRef root = AccessibleOf(hwnd);
+        ASSERT_TRUE(root);
+        std::vector<CAccRef> pages = ChildrenOf(root.get());
+        ASSERT_EQ(pages.size(), 1u);
+        long count = 0;
+        ASSERT_EQ(pages[0]->get_accChildCount(&count), S_OK);
+        ASSERT_GT(count, 2);
+        const ULONG n = static_cast<ULONG>(count);
+        const Case cases[] = {
+            {"nothing", {0}, S_OK, false},
+            {"to the end", {n}, S_OK, true},
+            {"one past", {n + 1}, S_FALSE, true},
+            {"one, then the largest", {1, 0xFFFFFFFFu}, S_FALSE, true},
+            {"the largest", {0xFFFFFFFFu}, S_FALSE, true},
+            {"in two steps to the end", {2, n - 2}, S_OK, true},
+            {"one short", {n - 1}, S_OK, false},
+        };
+        IEnumVARIANT* e = nullptr;
+        ASSERT_EQ(pages[0]->QueryInterface(IID_IEnumVARIANT, reinterpret_cast<void**>(&e)), S_OK);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            ASSERT_EQ(e->Reset(), S_OK);
+            HRESULT hr = E_FAIL;
+            for (ULONG k : c.skips) hr = e->Skip(k);
+            EXPECT_EQ(hr, c.last);
+            VARIANT v;
+            VariantInit(&v);
+            ULONG got = 0;
+            EXPECT_EQ(e->Next(1, &v, &got), c.bAtEnd ? S_FALSE : S_OK);
+            EXPECT_EQ(got, c.bAtEnd ? 0u : 1u);
+            VariantClear(&v);
+        }
+        e->Release();
+    });
+}
+
 TEST_F(AccessibleTest, ParentsFocusHitTestAndTheFieldsOwnObject) {
     auto* pathField = dynamic_cast<CTextField*>(win.FindControl(L"edit"));
     HWND edit = pathField->GetNativeHandle();
