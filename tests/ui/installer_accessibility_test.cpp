@@ -4,6 +4,7 @@
 // Tab walks each page.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -783,6 +784,83 @@ TEST_F(InstallerAccessibilityTest, ReaderHearsTheBoxOpenAndTheFocusLandLast)
         goOn.Set();
         ASSERT_TRUE(WaitShown(h, L"btnInstallFinish"));
         EXPECT_TRUE(FocusEndsOn(events, h, L"btnInstallFinish")) << "the switch to the finish page";
+        RealPressKey(h, VK_RETURN);
+        EXPECT_TRUE(WaitGone(INSTALLER_CLASS));
+    });
+    goOn.Set();
+    ASSERT_TRUE(bShown);
+}
+
+namespace {
+
+std::vector<std::wstring> Sorted(std::vector<std::wstring> v)
+{
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+}  // namespace
+
+// The ring on every control that takes the focus, on every page and in both
+// boxes: around the control, off its neighbours' text, standing out from the
+// background (light on the boxes' dark title band, dark on the light pages).
+// A screenshot of each.
+TEST_F(InstallerAccessibilityTest, RingOnEveryFocusableControl)
+{
+    CImeLayoutKey layout(0xE0350804, L"VelkimeWubi.ime");
+    CSignal goOn;
+    RegisterSetup(host, [&] {
+        EXPECT_TRUE(goOn.Wait(20000));
+        host.Call(InstallFinish);
+    });
+    bool bShown = RunInstaller(host, L"VelkIme", [&](HWND h) {
+        ASSERT_TRUE(h);
+        ASSERT_TRUE(WaitShown(h, L"btnInstallNow"));
+        PostMessageW(h, WM_MOUSEMOVE, 0, MAKELPARAM(5, 200));  // no control hot
+        EXPECT_EQ(Sorted(CheckRingsRound(h, L"ring_quick")),
+                  Sorted({L"btnInstallNow", L"btnCustomShow", L"ckSetDefaultInput", L"btnMinPageStart",
+                          L"btnClosePageStart"}));
+        ASSERT_TRUE(ClickControl(h, L"btnCustomShow"));
+        ASSERT_TRUE(WaitShown(h, L"edtSetInstallPath"));
+        PostMessageW(h, WM_MOUSEMOVE, 0, MAKELPARAM(5, 200));
+        EXPECT_EQ(Sorted(CheckRingsRound(h, L"ring_custom")),
+                  Sorted({L"btnInstallNow", L"btnCustomShow", L"edtSetInstallPath", L"comSelectPath", L"btnLicense",
+                          L"btnMinPageStart", L"btnClosePageStart"}));
+        // The question, then the notice.
+        ASSERT_TRUE(RealTabTo(h, L"btnInstallNow"));
+        RealPressKey(h, VK_RETURN);
+        HWND box = FindToolkitWindow(MSGBOX_CLASS);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(Sorted(CheckRingsRound(box, L"ring_question")), Sorted({L"btnOk", L"btnCancel", L"btnClose"}));
+        PressKey(box, VK_ESCAPE);
+        ASSERT_TRUE(WaitGone(MSGBOX_CLASS));
+        SetPathText(h, L"?:\\nowhere");
+        ASSERT_TRUE(RealTabTo(h, L"btnInstallNow"));
+        RealPressKey(h, VK_RETURN);  // the question again: Enter goes on to the path check
+        ASSERT_TRUE(WaitFor([&] { return FindWindowW(MSGBOX_CLASS, nullptr) != nullptr; }));
+        RealPressKey(FindWindowW(MSGBOX_CLASS, nullptr), VK_RETURN);
+        ASSERT_TRUE(WaitFor([&] {
+            HWND b = FindWindowW(MSGBOX_CLASS, nullptr);
+            return b && ReadControl(b, L"btnOnlyOk").shown;
+        }));
+        box = FindWindowW(MSGBOX_CLASS, nullptr);
+        EXPECT_EQ(Sorted(CheckRingsRound(box, L"ring_notice")), Sorted({L"btnOnlyOk", L"btnClose"}));
+        PressKey(box, VK_ESCAPE);
+        ASSERT_TRUE(WaitGone(MSGBOX_CLASS));
+        // The installing and the finish page.
+        SetPathText(h, L"C:\\VelkRings");
+        ASSERT_TRUE(RealTabTo(h, L"btnInstallNow"));
+        RealPressKey(h, VK_RETURN);
+        box = FindToolkitWindow(MSGBOX_CLASS);
+        ASSERT_TRUE(box);
+        RealPressKey(box, VK_RETURN);
+        ASSERT_TRUE(WaitShown(h, L"pageInstallOn"));
+        EXPECT_EQ(CheckRingsRound(h, L"ring_installing"), std::vector<std::wstring>{L"btnMinPageOn"});
+        goOn.Set();
+        ASSERT_TRUE(WaitShown(h, L"btnInstallFinish"));
+        EXPECT_EQ(Sorted(CheckRingsRound(h, L"ring_finish")),
+                  Sorted({L"btnInstallFinish", L"btnMinPageStart", L"btnClosePageStart"}));
+        ASSERT_TRUE(RealTabTo(h, L"btnInstallFinish"));
         RealPressKey(h, VK_RETURN);
         EXPECT_TRUE(WaitGone(INSTALLER_CLASS));
     });

@@ -1,7 +1,11 @@
 #include "reader_support.h"
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cstdlib>
 #include <cwchar>
+#include <utility>
 #include <string>
+#include "support/installer_driver.h"
 #include "toolkit/toolkit.h"
 
 namespace qxtest {
@@ -100,6 +104,74 @@ std::wstring RingedControl(HWND h)
         if (toolkit::CControl* p = pm ? pm->FocusRingControl() : nullptr) name = p->GetName();
     });
     return name;
+}
+
+namespace {
+
+struct RingView {
+    std::wstring control;
+    RECT ring{};
+    std::vector<std::pair<std::wstring, RECT>> texts;  // the other shown controls' text
+    int outer = -1, outside = -1;                       // lightness at mid-height, left side
+};
+
+int Luma(uint32_t p) { return static_cast<int>((((p >> 16) & 0xFF) * 299 + ((p >> 8) & 0xFF) * 587 + (p & 0xFF) * 114) / 1000); }
+
+RingView ReadRing(HWND h)
+{
+    RingView v;
+    OnWindowThread(h, [&] {
+        toolkit::CPaintManager* pm = toolkit::CPaintManager::FromWindow(h);
+        toolkit::CControl* ringed = pm ? pm->FocusRingControl() : nullptr;
+        if (!ringed) return;
+        v.control = ringed->GetName();
+        v.ring = pm->FocusRingRect();
+        std::vector<toolkit::CControl*> all;
+        pm->GetRoot()->CollectControls(all);
+        for (toolkit::CControl* p : all) {
+            if (p == ringed || !p->IsShown() || p->GetText().empty() || dynamic_cast<toolkit::CTextField*>(p)) continue;
+            v.texts.emplace_back(p->GetName().empty() ? p->GetText() : p->GetName(), p->InkRect(pm->Canvas()));
+        }
+        toolkit::CCanvas& c = pm->Canvas();
+        const long y = (v.ring.top + v.ring.bottom) / 2, x = v.ring.left;
+        auto at = [&](long px) -> int {
+            if (px < 0 || px >= c.Width() || y < 0 || y >= c.Height()) return -1;
+            const uint32_t p = c.Bits()[y * c.Width() + px];
+            return (p >> 24) == 0xFF ? Luma(p) : -1;  // only where the window is opaque
+        };
+        v.outer = at(x);
+        v.outside = at(x - 1);
+    });
+    return v;
+}
+
+}  // namespace
+
+std::vector<std::wstring> CheckRingsRound(HWND h, const std::wstring& prefix)
+{
+    std::vector<std::wstring> reached;
+    for (int i = 0; i < 20; ++i) {
+        RealPressKey(h, VK_TAB);
+        Pump(60);
+        RingView v = ReadRing(h);
+        if (v.control.empty()) {
+            ADD_FAILURE() << "no ring after Tab " << i;
+            break;
+        }
+        if (std::find(reached.begin(), reached.end(), v.control) != reached.end()) break;
+        reached.push_back(v.control);
+        SCOPED_TRACE(std::string(v.control.begin(), v.control.end()));
+        for (const auto& [name, ink] : v.texts) {
+            RECT overlap;
+            EXPECT_FALSE(IntersectRect(&overlap, &v.ring, &ink))
+                << "the ring covers the text of " << std::string(name.begin(), name.end());
+        }
+        if (v.outer >= 0 && v.outside >= 0) {
+            EXPECT_GE(std::abs(v.outer - v.outside), 80) << "outer line " << v.outer << " beside " << v.outside;
+        }
+        Snap(h, prefix + L"_" + v.control);
+    }
+    return reached;
 }
 
 void ExpectTree(HWND h, const char* skin, const std::vector<TreeRow>& rows)

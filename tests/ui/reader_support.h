@@ -36,6 +36,12 @@ bool HeardFocusOn(CEventRecorder& events, HWND h, const wchar_t* control);
 // empty for none.
 std::wstring RingedControl(HWND h);
 
+// Tabs (real keys) once round the window from where the focus is, and for
+// each control reached checks its ring: drawn around it, off every other
+// control's text, its outer line standing out from what lies just outside
+// it; saves <prefix>_<control> as a screenshot. Answers the controls reached.
+std::vector<std::wstring> CheckRingsRound(HWND h, const std::wstring& prefix);
+
 // One control of the skin table (support/skin_geometry.h) as a reader
 // should meet it, at the table's place unless the window moves it.
 struct TreeRow {

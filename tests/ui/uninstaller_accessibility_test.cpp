@@ -3,6 +3,7 @@
 // on a driver thread acts through default actions and records the events.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <algorithm>
 #include <atomic>
 #include <ostream>
 #include <functional>
@@ -413,4 +414,37 @@ TEST_F(UninstallerAccessibilityTest, KeyboardUserKeepsTheDataAndTypesFeedback)
         EXPECT_TRUE(WaitFor([] { return !FindWindowW(UNINST_CLASS, nullptr); }));
     });
     EXPECT_EQ(check3000, L"0");
+}
+
+// The ring on every control that takes the focus, on every page: around the
+// control, off its neighbours' text, standing out from the background. A
+// screenshot of each.
+TEST_F(UninstallerAccessibilityTest, RingOnEveryFocusableControl)
+{
+    auto sorted = [](std::vector<std::wstring> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    RegisterScript([&] {
+        EXPECT_TRUE(m_goFinish.Wait(20000));
+        m_host.Call(UninstallFinish);
+    });
+    Run([&](HWND h) {
+        PostMessageW(h, WM_MOUSEMOVE, 0, MAKELPARAM(5, 250));  // no control hot
+        EXPECT_EQ(sorted(CheckRingsRound(h, L"ring_uninstall_start")),
+                  sorted({L"WordDisappear", L"Conflict", L"Slow", L"NotFriendly", L"WordWrong", L"otherReason",
+                          L"reasonEdit", L"ckDeletePersonalConfig", L"btnUninstall", L"btnUseContinue", L"btnMin",
+                          L"btnClose"}));
+        ASSERT_TRUE(RealTabTo(h, L"btnUninstall"));
+        RealPressKey(h, VK_RETURN);
+        ASSERT_TRUE(WaitFor([&] { return ReadControl(h, L"prgInstall").shown; }));
+        EXPECT_EQ(CheckRingsRound(h, L"ring_uninstall_running"), std::vector<std::wstring>{L"btnMin"});
+        m_goFinish.Set();
+        ASSERT_TRUE(WaitFor([&] { return ReadControl(h, L"btnUnnstallFinish").shown; }));
+        EXPECT_EQ(sorted(CheckRingsRound(h, L"ring_uninstall_finish")),
+                  sorted({L"btnUnnstallFinish", L"btnMin", L"btnClose"}));
+        ASSERT_TRUE(RealTabTo(h, L"btnUnnstallFinish"));
+        RealPressKey(h, VK_RETURN);
+        EXPECT_TRUE(WaitFor([] { return !FindWindowW(UNINST_CLASS, nullptr); }));
+    });
 }

@@ -259,8 +259,22 @@ void CButton::Activate(POINT ptMouse) {
     m_pManager->SendNotify(this, L"click", ptMouse);
 }
 
+RECT CControl::TextInk(CCanvas& canvas) const {
+    RECT inside{0, 0, 0, 0};
+    if (m_strText.empty()) return inside;
+    RECT text = canvas.MeasureString(m_strText, Deflated(m_rcTextPadding), m_iFont, m_align, m_bShowHtml);
+    if (!IntersectRect(&inside, &text, &m_rcItem)) inside = RECT{0, 0, 0, 0};
+    return inside;
+}
+
+RECT CControl::InkRect(CCanvas& canvas) const {
+    if (HasBackground() || m_strText.empty()) return GetTargetRect();
+    RECT text = TextInk(canvas);
+    return IsRectEmpty(&text) ? GetTargetRect() : text;
+}
+
 RECT CButton::InkRect(CCanvas& canvas) const {
-    if (!m_strBkImage.empty() || (m_dwBkColor >> 24)) return m_rcItem;
+    if (HasBackground()) return m_rcItem;
     RECT ink{0, 0, 0, 0};
     if (!m_strNormal.empty()) {
         ImageDescriptor image;
@@ -269,13 +283,10 @@ RECT CButton::InkRect(CCanvas& canvas) const {
         RECT dest{m_rcItem.left + d.left, m_rcItem.top + d.top, m_rcItem.left + d.right, m_rcItem.top + d.bottom};
         IntersectRect(&ink, &dest, &m_rcItem);
     }
-    if (!m_strText.empty()) {
-        RECT text = canvas.MeasureString(m_strText, Deflated(m_rcTextPadding), m_iFont, m_align, m_bShowHtml);
-        RECT inside;
-        if (IntersectRect(&inside, &text, &m_rcItem)) {
-            if (IsRectEmpty(&ink)) ink = inside;
-            else UnionRect(&ink, &ink, &inside);
-        }
+    RECT text = TextInk(canvas);
+    if (!IsRectEmpty(&text)) {
+        if (IsRectEmpty(&ink)) ink = text;
+        else UnionRect(&ink, &ink, &text);
     }
     return IsRectEmpty(&ink) ? m_rcItem : ink;
 }

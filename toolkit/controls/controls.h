@@ -80,8 +80,9 @@ public:
     virtual RECT GetTargetRect() const { return m_rcItem; }
     POINT ActionPoint() const;
     // What the control draws, within its rectangle: the focus ring goes
-    // around this, so that it stays off a neighbour's text.
-    virtual RECT InkRect(CCanvas& canvas) const { return GetTargetRect(); }
+    // around this, so that it stays off a neighbour's text. A control with
+    // a background is all ink; one with text only, its text.
+    virtual RECT InkRect(CCanvas& canvas) const;
 
     CContainer* GetParent() const { return m_pParent; }
     CPaintManager* GetManager() const { return m_pManager; }
@@ -109,6 +110,9 @@ protected:
     virtual void PaintStatusImage(CCanvas& canvas) {}
     virtual void PaintText(CCanvas& canvas);
     void NeedParentLayout();
+    bool HasBackground() const { return !m_strBkImage.empty() || (m_dwBkColor >> 24); }
+    // Where the text is drawn, within the control; empty without text.
+    RECT TextInk(CCanvas& canvas) const;
     // A 96-DPI length in device pixels at the window's scale.
     long Scaled(long v) const;
     // The device rectangle less a 96-DPI padding.
@@ -198,6 +202,8 @@ public:
     // right end.
     void SetDropButton(const SkinRect& rc) { m_rcDropButton = rc; m_bDropButton = true; }
     RECT GetTargetRect() const override;
+    // The ring goes around the button, not the whole box.
+    RECT InkRect(CCanvas&) const override { return GetTargetRect(); }
 
 protected:
     SkinSize m_szDropBox;
@@ -236,6 +242,8 @@ public:
     void SetAttribute(const std::wstring& name, const std::wstring& value) override;
     bool IsFocusable() const override { return true; }
     bool IsFocused() const override;
+    // The whole field: its text is the native field's to draw.
+    RECT InkRect(CCanvas&) const override { return m_rcItem; }
     void SetManager(CPaintManager* pManager, CContainer* pParent) override;
     void Layout(const RECT& rc) override;
     void OnWindowMoved() override;

@@ -412,6 +412,7 @@ void CPaintManager::UpdateFocusRing() {
         }
         SkinRect r = FocusRingBounds(SkinRect{pos.left, pos.top, pos.right, pos.bottom}, m_scale);
         rc = RECT{r.left, r.top, r.right, r.bottom};
+        KeepRingOffText(p, pos, rc);
     }
     if (EqualRect(&rc, &m_rcFocusRing)) return;
     m_bRingPlaced = !IsRectEmpty(&rc);
@@ -420,6 +421,25 @@ void CPaintManager::UpdateFocusRing() {
     if (IntersectRect(&r, &m_rcFocusRing, &client)) UnionRect(&m_rcDirty, &m_rcDirty, &r);
     if (IntersectRect(&r, &rc, &client)) UnionRect(&m_rcDirty, &m_rcDirty, &r);
     m_rcFocusRing = rc;
+}
+
+// A neighbour's text closer than the ring's reach (the licence link right
+// after the note before it): that side of the ring stops short of it.
+void CPaintManager::KeepRingOffText(CControl* pRinged, const RECT& ink, RECT& ring) {
+    auto part = m_focusParts.find(pRinged);
+    CControl* pPart = part != m_focusParts.end() ? part->second : nullptr;
+    std::vector<CControl*> all;
+    m_pRoot->CollectControls(all);
+    for (CControl* p : all) {
+        if (p == pRinged || p == pPart || !p->IsShown() || p->GetText().empty() || dynamic_cast<CTextField*>(p))
+            continue;
+        RECT text = p->InkRect(m_canvas), overlap;
+        if (!IntersectRect(&overlap, &text, &ring)) continue;
+        if (text.right <= ink.left) ring.left = std::max(ring.left, text.right);
+        else if (text.left >= ink.right) ring.right = std::min(ring.right, text.left);
+        else if (text.bottom <= ink.top) ring.top = std::max(ring.top, text.bottom);
+        else if (text.top >= ink.bottom) ring.bottom = std::min(ring.bottom, text.top);
+    }
 }
 
 void CPaintManager::ReleaseControl(CControl* pControl) {

@@ -221,6 +221,7 @@ private:
     void SetHotControl(CControl* pControl);
     void TrackLeave();
     void UpdateFocusRing();
+    void KeepRingOffText(CControl* pRinged, const RECT& ink, RECT& ring);
     void FocusAfterPageSwitch();
     std::vector<CControl*> InFocusOrder(const std::vector<CControl*>& controls) const;
     void SetKeyboardMode(bool bOn);
