@@ -213,6 +213,47 @@ TEST_F(MessageBoxTest, ResultsOfButtonsAndKeysInBothModes)
     }
 }
 
+// What the caller's thread saw when the box first became visible.
+struct FirstShow {
+    bool bSeen = false;
+    bool bOwnerEnabled = true;
+};
+FirstShow g_firstShow;
+
+LRESULT CALLBACK WatchBoxShow(int code, WPARAM wParam, LPARAM lParam)
+{
+    const auto* m = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && m && !g_firstShow.bSeen) {
+        wchar_t cls[64] = {};
+        GetClassNameW(m->hwnd, cls, 64);
+        const auto* wp = m->message == WM_WINDOWPOSCHANGING ? reinterpret_cast<const WINDOWPOS*>(m->lParam) : nullptr;
+        const bool bShowing = (m->message == WM_SHOWWINDOW && m->wParam) || (wp && (wp->flags & SWP_SHOWWINDOW));
+        if (bShowing && std::wstring(cls) == BOX_CLASS) {
+            g_firstShow.bSeen = true;
+            g_firstShow.bOwnerEnabled = IsWindowEnabled(GetWindow(m->hwnd, GW_OWNER)) != FALSE;
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// The owner is disabled before the box can be seen, so no click reaches it
+// in between.
+TEST_F(MessageBoxTest, OwnerIsDisabledBeforeTheBoxShows)
+{
+    CCaller caller;
+    for (int iMode : {MSGBOX_MODE_CONFIRM, MSGBOX_MODE_NOTICE}) {
+        g_firstShow = FirstShow();
+        HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, WatchBoxShow, nullptr, GetCurrentThreadId());
+        ASSERT_TRUE(hook);
+        Outcome o = caller.Run(iMode, [](HWND h) { PressKey(h, VK_ESCAPE); });
+        UnhookWindowsHookEx(hook);
+        ASSERT_TRUE(o.bBoxFound);
+        EXPECT_TRUE(g_firstShow.bSeen);
+        EXPECT_FALSE(g_firstShow.bOwnerEnabled) << "mode " << iMode;
+        EXPECT_EQ(o.nResult, MSGBOX_RESULT_ESC);
+    }
+}
+
 TEST_F(MessageBoxTest, OwnedByAndCentredOverTheCaller)
 {
     CCaller caller;
