@@ -1,1 +1,1 @@
-qx_fuzz(fuzz_version_text SOURCES ${CMAKE_CURRENT_LIST_DIR}/version_text_fuzz.cpp)
+qx_fuzz(fuzz_version_text SOURCES ${CMAKE_CURRENT_LIST_DIR}/version_text_fuzz.cpp FOLDERS plugin/sysops)
