@@ -133,7 +133,10 @@ void CInputSettingUnist::CollectReasons()
         COption* p = FindControlAs<COption>(REASON_OPTIONS[i]);
         if (p && p->IsSelected()) m_iReasonMask |= REASON_BITS[i];
     }
-    if (CControl* p = FindControl(L"reasonEdit")) {
+    // Untouched, the box still shows the skin's hint (neither pressed nor
+    // focused: a keyboard user may start without passing it), which is not
+    // feedback.
+    if (CControl* p = m_bTipCleared ? FindControl(L"reasonEdit") : nullptr) {
         std::wstring text = p->GetText();
         if (!text.empty()) {
             m_iReasonMask |= REASON_HAS_TEXT;

@@ -475,6 +475,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, UninstallerReasons, ::testing::Values(
     ReasonCase{"box focused from the keyboard, reason clicked", {L"Conflict"}, nullptr, true, false, 4, L"", nullptr,
                true}));
 
+// A keyboard user may start without passing the feedback box: Shift+Tab
+// from nowhere reaches 开始卸载 after 关闭, 最小化 and 取消. The box's hint,
+// never touched, is not sent as feedback.
+TEST_F(UninstallerTest, KeyboardUserWhoSkipsTheFeedbackBoxSendsNoFeedback)
+{
+    RegisterScript([&] { m_host.Call(UninstallFinish); });
+    Run([&](HWND h) {
+        for (int i = 0; i < 4; ++i) RealPressKey(h, VK_TAB, true);
+        ASSERT_TRUE(ReadControl(h, L"btnUninstall").focused);
+        EXPECT_EQ(ReadControl(h, L"reasonEdit").text, PLACEHOLDER);
+        RealPressKey(h, VK_RETURN);
+        ASSERT_TRUE(WaitFor([&] { return ReadControl(h, L"btnUnnstallFinish").shown; }));
+        ClickControl(h, L"btnUnnstallFinish");
+    });
+    ASSERT_TRUE(m_view.bRan);
+    EXPECT_EQ(m_view.nMask, 0);
+    EXPECT_EQ(m_view.strText, L"");
+    std::vector<std::wstring> rec = LastUpload();
+    ASSERT_EQ(rec.size(), 9u);
+    EXPECT_EQ(rec[6], L"0");
+    EXPECT_EQ(rec[7], L"");
+}
+
 // The choices travel as they stood when the user started: the worker reads
 // them from what the window took then, not from the (hidden) controls later.
 TEST_F(UninstallerTest, ScriptSeesTheChoicesAsTheyStoodAtTheStart)
