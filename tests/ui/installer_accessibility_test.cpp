@@ -669,52 +669,6 @@ TEST_F(InstallerAccessibilityTest, WindowBehindABoxTakesNoInput)
     EXPECT_FALSE(bRan);
 }
 
-namespace {
-
-// The focus events after the given one: what a reader announces last.
-std::vector<AccEvent> FocusEvents(CEventRecorder& events)
-{
-    std::vector<AccEvent> out;
-    for (const AccEvent& e : events.Events())
-        if (e.event == EVENT_OBJECT_FOCUS) out.push_back(e);
-    return out;
-}
-
-std::string Dump(CEventRecorder& events)
-{
-    std::string out;
-    for (const AccEvent& e : events.Events()) {
-        char line[200];
-        snprintf(line, sizeof line, "\n  %04lx hwnd=%p child=%ld role=%ld name=", e.event, (void*)e.hwnd, e.idChild, e.role);
-        out += line;
-        for (wchar_t ch : e.name) out += ch < 128 ? char(ch) : '?';
-    }
-    return out;
-}
-
-// Whether the last focus event names the control, at its place, and none
-// about a whole window of this process came after the first that did.
-bool FocusEndsOn(CEventRecorder& events, HWND h, const wchar_t* control)
-{
-    const RECT want = ScreenRect(h, ReadControl(h, control).target);
-    if (!WaitFor([&] {
-            std::vector<AccEvent> f = FocusEvents(events);
-            return !f.empty() && EqualRect(&f.back().screen, &want);
-        }, 2000))
-        return false;
-    Pump(300);  // anything late, the system's own included
-    std::vector<AccEvent> f = FocusEvents(events);
-    if (f.empty() || !EqualRect(&f.back().screen, &want)) return false;
-    bool bSeen = false;
-    for (const AccEvent& e : f) {
-        bSeen = bSeen || EqualRect(&e.screen, &want);
-        if (bSeen && e.idChild == CHILDID_SELF) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 // What a reader hears: a page switch and the focus leaving the path field
 // end on the focused control, never on the window after it; a box opening is
 // told as a dialog and an alert before its focus, and the first control it

@@ -174,6 +174,55 @@ std::vector<std::wstring> CheckRingsRound(HWND h, const std::wstring& prefix)
     return reached;
 }
 
+namespace {
+// The focus events recorded, in the order they came.
+std::vector<AccEvent> FocusEventsOf(CEventRecorder& events)
+{
+    std::vector<AccEvent> out;
+    for (const AccEvent& e : events.Events())
+        if (e.event == EVENT_OBJECT_FOCUS) out.push_back(e);
+    return out;
+}
+
+}  // namespace
+
+std::string Dump(CEventRecorder& events)
+{
+    std::string out;
+    for (const AccEvent& e : events.Events()) {
+        char line[200];
+        snprintf(line, sizeof line, "\n  %04lx hwnd=%p child=%ld role=%ld name=", e.event, (void*)e.hwnd, e.idChild, e.role);
+        out += line;
+        for (wchar_t ch : e.name) out += ch < 128 ? char(ch) : '?';
+    }
+    return out;
+}
+
+// Whether the last focus event names the control, at its place, no other
+// control of the window was told focused, and nothing about a whole window
+// of this process came after the control's first event.
+bool FocusEndsOn(CEventRecorder& events, HWND h, const wchar_t* control)
+{
+    const RECT want = ScreenRect(h, ReadControl(h, control).target);
+    if (!WaitFor([&] {
+            std::vector<AccEvent> f = FocusEventsOf(events);
+            return !f.empty() && EqualRect(&f.back().screen, &want);
+        }, 2000))
+        return false;
+    Pump(300);  // anything late, the system's own included
+    std::vector<AccEvent> f = FocusEventsOf(events);
+    if (f.empty() || !EqualRect(&f.back().screen, &want)) return false;
+    bool bSeen = false;
+    for (const AccEvent& e : f) {
+        // Of the window's controls, only the focused one is told.
+        if (e.hwnd == h && e.idChild != CHILDID_SELF && !EqualRect(&e.screen, &want)) return false;
+        bSeen = bSeen || EqualRect(&e.screen, &want);
+        if (bSeen && e.idChild == CHILDID_SELF) return false;
+    }
+    return true;
+}
+
+
 void ExpectTree(HWND h, const char* skin, const std::vector<TreeRow>& rows)
 {
     CAccRef root = AccessibleOf(h);

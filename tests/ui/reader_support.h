@@ -32,6 +32,14 @@ bool RealTabTo(HWND h, const wchar_t* control);
 
 // Whether a focus event came for the control at its place now.
 bool HeardFocusOn(CEventRecorder& events, HWND h, const wchar_t* control);
+// Whether the last focus event recorded names the control (at its place
+// now), no other control of the window was told focused, and nothing about a
+// whole window came after the control's first event: what a reader announces
+// last is the focused control.
+bool FocusEndsOn(CEventRecorder& events, HWND h, const wchar_t* control);
+// The recorded events, one a line, for a failure message.
+std::string Dump(CEventRecorder& events);
+
 // The skin name of the control the window draws its focus ring around, or
 // empty for none.
 std::wstring RingedControl(HWND h);

@@ -251,16 +251,25 @@ TEST_F(UninstallerAccessibilityTest, FocusMovesOnToTheRunningPage)
             if (c.bTabbed) {
                 ASSERT_TRUE(TabTo(h, L"btnUninstall"));
             }
+            events.Clear();
             if (c.bEnter) PressKey(h, VK_RETURN);
             else ASSERT_TRUE(ClickControl(h, L"btnUninstall"));
             ASSERT_TRUE(WaitFor([&] { return ReadControl(h, L"prgInstall").shown; }));
             // The running page shows no focusable control of its own: the
-            // window's first, the minimise button, takes the focus.
+            // window's first, the minimise button, takes the focus, and the
+            // reader hears it last (after the press's own focus on 开始卸载,
+            // when clicked).
             EXPECT_TRUE(HeardFocusOn(events, h, L"btnMin"));
+            if (c.bEnter) {
+                EXPECT_TRUE(FocusEndsOn(events, h, L"btnMin")) << Dump(events);
+            }
             EXPECT_TRUE(Focused(h, L"btnMin"));
             EXPECT_EQ(RingedControl(h), c.ringed);
+            events.Clear();
             m_goFinish.Set();
             ASSERT_TRUE(WaitFor([&] { return ReadControl(h, L"btnUnnstallFinish").shown; }));
+            // The focus leaves minimise, which stays, for the finish page's button.
+            EXPECT_TRUE(FocusEndsOn(events, h, L"btnUnnstallFinish")) << Dump(events);
             ClickControl(h, L"btnUnnstallFinish");
             EXPECT_TRUE(WaitFor([] { return !FindWindowW(UNINST_CLASS, nullptr); }));
         });
