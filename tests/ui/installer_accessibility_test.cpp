@@ -821,3 +821,53 @@ TEST_F(InstallerAccessibilityTest, RingOnEveryFocusableControl)
     goOn.Set();
     ASSERT_TRUE(bShown);
 }
+
+// A keyboard-only install to a typed folder with the option unticked, key by
+// key as the closing table counts them: Tab Tab Tab, Space (untick), Shift+Tab
+// (back to 自定义), Enter (custom view), Tab (path field), End, Shift+Home
+// (select the default), the folder typed, Enter; on the finish page, Enter.
+TEST_F(InstallerAccessibilityTest, KeyboardUserInstallsToATypedFolderWithTheOptionUnticked)
+{
+    const std::wstring typed = L"C:\\Velk Keys";
+    std::wstring seenDir, check2003;
+    RegisterSetup(host, [&] {
+        seenDir = CallExport(host, GetInstDir);
+        check2003 = CallExport(host, GetCheckValue, {L"2003"});
+        host.Call(InstallFinish);
+    });
+    int keys = 0;
+    bool bShown = RunInstaller(host, L"VelkIme", [&](HWND h) {
+        ASSERT_TRUE(h);
+        ASSERT_TRUE(WaitShown(h, L"btnInstallNow"));
+        auto press = [&](UINT vk, bool bShift = false) {
+            RealPressKey(h, vk, bShift);
+            ++keys;
+        };
+        press(VK_TAB);
+        press(VK_TAB);
+        press(VK_TAB);
+        ASSERT_TRUE(Focused(h, L"ckSetDefaultInput"));
+        press(VK_SPACE);
+        EXPECT_TRUE(WaitState(h, L"ckSetDefaultInput", [](const ControlState& s) { return !s.selected; }));
+        press(VK_TAB, true);
+        ASSERT_TRUE(Focused(h, L"btnCustomShow"));
+        press(VK_RETURN);
+        ASSERT_TRUE(WaitShown(h, L"edtSetInstallPath"));
+        press(VK_TAB);
+        ASSERT_TRUE(Focused(h, L"edtSetInstallPath"));
+        press(VK_END);
+        press(VK_HOME, true);
+        HWND field = ReadControl(h, L"edtSetInstallPath").native;
+        TypeText(field, typed);
+        EXPECT_TRUE(WaitState(h, L"edtSetInstallPath", [&](const ControlState& s) { return s.text == typed; }));
+        press(VK_RETURN);
+        ASSERT_TRUE(WaitShown(h, L"btnInstallFinish"));
+        EXPECT_TRUE(Focused(h, L"btnInstallFinish"));
+        press(VK_RETURN);
+        EXPECT_TRUE(WaitGone(INSTALLER_CLASS));
+    });
+    ASSERT_TRUE(bShown);
+    EXPECT_EQ(keys, 11) << "keys besides the typed folder";
+    EXPECT_EQ(seenDir, typed);
+    EXPECT_EQ(check2003, L"0");
+}
