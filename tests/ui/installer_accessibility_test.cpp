@@ -485,7 +485,9 @@ TEST_P(InstallerKeys, ActOnTheFocusedControlOnlyInKeyboardMode)
         release.Set();
         if (!IsWindow(h)) return;
         if (IsIconic(h)) ShowWindow(h, SW_RESTORE);
-        if (bRan) {
+        // A started install switches to the finish page on its own once let go:
+        // wait for it, or the click below may land on the progress page.
+        if (bRan || c.page == Page::Installing) {
             EXPECT_TRUE(WaitShown(h, L"btnInstallFinish"));
         }
         ClickControl(h, ReadControl(h, L"btnInstallFinish").shown ? L"btnInstallFinish" : L"btnClosePageStart");
