@@ -2,6 +2,7 @@
 #include <richedit.h>
 #include "base/startup_trace.h"
 #include <algorithm>
+#include <vector>
 #include "controls.h"
 #include "toolkit/core/accessible.h"
 #include "toolkit/core/diagnostics.h"
@@ -57,7 +58,7 @@ CTextHost::~CTextHost() {
     }
 }
 
-bool CTextHost::Create(HWND hOwner, const CTextField& field) {
+bool CTextHost::Create(HWND hOwner, const CTextField& field, bool bEdit) {
     HINSTANCE hInst = ThisModule();
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
@@ -77,7 +78,14 @@ bool CTextHost::Create(HWND hOwner, const CTextField& field) {
     if (!m_hHost) return false;
     SetWindowLongPtrW(m_hHost, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetPropW(m_hHost, TEXT_HOST_OWNER_PROP, hOwner);
+    m_brush.Reset(CreateSolidBrush(m_crBack));  // the popup's ground until the control comes
+    return !bEdit || MakeEdit(field);
+}
 
+bool CTextHost::MakeEdit(const CTextField& field) {
+    if (!m_hHost) return false;
+    if (m_hEdit) return true;
+    HINSTANCE hInst = ThisModule();
     m_bMultiLine = field.IsMultiLine();
     const wchar_t* cls = L"EDIT";
     if (field.GetKind() == ControlKind::RichEdit) {
@@ -163,6 +171,32 @@ void CTextHost::Place(const RECT& rc, bool bShow) {
     SetWindowPos(m_hHost, nullptr, pt.x, pt.y, cx, cy, flags);
     m_bShown = bShow;
     if (resized) LayoutEdit();
+}
+
+void CTextHost::PutUnderOtherFields() {
+    if (!m_hHost || !m_hOwner) return;
+    // The owner's field popups above it, top first.
+    std::vector<HWND> others;
+    HWND uppermost = nullptr;
+    for (HWND w = GetWindow(m_hOwner, GW_HWNDFIRST); w && w != m_hOwner; w = GetWindow(w, GW_HWNDNEXT)) {
+        if (GetPropW(w, TEXT_HOST_OWNER_PROP) != m_hOwner) continue;
+        if (!uppermost) uppermost = w;
+        if (w != m_hHost) others.push_back(w);
+    }
+    if (others.empty() || !uppermost) return;
+    // Each goes in just under the window above the group, this one first,
+    // then the others from the lowest up, so that they keep their order.
+    // Wine restacks a popup on the screen only when it comes to the top of
+    // the Z order: a popup put under another one in a single move stays
+    // over it there.
+    HWND above = GetWindow(uppermost, GW_HWNDPREV);
+    // Under a topmost window is the top of the other windows' band.
+    auto topmost = [](HWND w) { return (GetWindowLongW(w, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; };
+    if (above && topmost(above) && !topmost(m_hHost)) above = nullptr;
+    const UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
+    SetWindowPos(m_hHost, above ? above : HWND_TOP, 0, 0, 0, 0, flags);
+    for (auto it = others.rbegin(); it != others.rend(); ++it)
+        SetWindowPos(*it, above ? above : HWND_TOP, 0, 0, 0, 0, flags);
 }
 
 void CTextHost::Enable(bool bEnable) {

@@ -22,12 +22,18 @@ public:
     CTextHost(const CTextHost&) = delete;
     CTextHost& operator=(const CTextHost&) = delete;
 
-    bool Create(HWND hOwner, const CTextField& field);
+    // The popup, and with bEdit the text control in it; without, MakeEdit
+    // adds that later (the popup alone costs little, a rich-edit control much).
+    bool Create(HWND hOwner, const CTextField& field, bool bEdit = true);
+    bool MakeEdit(const CTextField& field);
     // Colours, font, limits and the window's scale from the field.
     void Configure(const CTextField& field);
     // rc in the owner's client coordinates.
     void Place(const RECT& rc, bool bShow);
     void Enable(bool bEnable);
+    // Under the owner's other fields' popups in the Z order, still above
+    // the owner.
+    void PutUnderOtherFields();
     void Focus();
     std::wstring GetText() const;
     void SetText(const std::wstring& text);

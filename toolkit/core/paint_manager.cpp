@@ -20,6 +20,8 @@ UINT UpdateMessage() {
     static const UINT msg = RegisterWindowMessageW(L"QxToolkitUpdate");
     return msg;
 }
+// wParam of the update message that makes the fields waiting for the first frame.
+constexpr WPARAM UPDATE_MAKE_FIELDS = 1;
 constexpr int MAX_SKIN_CONTROLS = 4096;
 // GDI+ reads the pictures of other kinds; none may be larger than ours.
 constexpr UINT MAX_IMAGE_SIDE = PNG_MAX_SIDE;
@@ -476,6 +478,7 @@ void CPaintManager::NeedLayout() {
 
 void CPaintManager::DoLayout() {
     if (!m_pRoot || !m_hWnd) return;
+    QX_TRACE_MARK("layout");
     m_bNeedLayout = false;
     RECT rc = ClientRectOf(m_hWnd);
     if (IsRectEmpty(&rc)) return;
@@ -612,8 +615,18 @@ void CPaintManager::OnWindowShown() {
     if (!m_hWnd) return;
     QX_TRACE_MARK("window shown");
     Update();
-    if (m_bLayered && m_canvas.IsReady()) Present(RECT{0, 0, m_canvas.Width(), m_canvas.Height()});
+    if (m_bLayered && m_canvas.IsReady()) {
+        Present(RECT{0, 0, m_canvas.Width(), m_canvas.Height()});
+        NoteFirstFrame();
+    }
     if (m_pRoot) m_pRoot->OnWindowMoved();
+}
+
+void CPaintManager::NoteFirstFrame() {
+    if (m_bFirstFrame) return;
+    m_bFirstFrame = true;
+    if (m_bFieldsWaiting) ::PostMessageW(m_hWnd, UpdateMessage(), UPDATE_MAKE_FIELDS, 0);
+    m_bFieldsWaiting = false;
 }
 
 void CPaintManager::OnWindowMoved() {
@@ -776,7 +789,9 @@ void CPaintManager::TrackLeave() {
 bool CPaintManager::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
     if (!m_hWnd) return false;
     if (uMsg == UpdateMessage()) {
-        Update();
+        // Fields are placed by the walk that follows the window.
+        if (wParam == UPDATE_MAKE_FIELDS && m_pRoot) m_pRoot->OnWindowMoved();
+        else Update();
         // Posted, so it comes after whatever the system told of the window
         // when it took the focus.
         if (m_bTellFocus) {
@@ -861,6 +876,7 @@ bool CPaintManager::OnPaint(LRESULT& lRes) {
         if (m_canvas.IsReady() && hdc) {
             RECT& r = ps.rcPaint;
             BitBlt(hdc, r.left, r.top, r.right - r.left, r.bottom - r.top, m_canvas.GetDC(), r.left, r.top, SRCCOPY);
+            if (IsWindowVisible(m_hWnd)) NoteFirstFrame();
         }
     }
     EndPaint(m_hWnd, &ps);

@@ -160,6 +160,11 @@ public:
     // Layered windows (re)show their frame; text fields follow the window.
     void OnWindowShown();
     void OnWindowMoved();
+    // Whether the window's first frame is on the screen. A rich-edit field's
+    // control, dearer than the whole frame, is made after it: a field that
+    // asks sooner gets it in the message round that follows the frame.
+    bool FirstFrameShown() const { return m_bFirstFrame; }
+    void MakeFieldAfterFirstFrame() { m_bFieldsWaiting = true; }
 
     ImageInfo GetImage(const std::wstring& name);
     const FontInfo* GetFont(int index);
@@ -199,6 +204,7 @@ private:
     bool DecodePicture(const std::wstring& name, std::vector<uint32_t>& pixels, int& cx, int& cy);
     void DropImages();
     static void DeleteFonts(std::map<int, FontInfo>& fonts);
+    void NoteFirstFrame();
     bool OnDpiChanged(WPARAM wParam, LPARAM lParam);
     // The handlers MessageHandler hands each window message to; true when
     // handled (lRes then holds the answer).
@@ -250,6 +256,8 @@ private:
     RECT m_rcDragWindow{};
     bool m_bNeedLayout = true;
     bool m_bUpdatePosted = false;
+    bool m_bFirstFrame = false;
+    bool m_bFieldsWaiting = false;
     RECT m_rcDirty{};
     CCanvas m_canvas;
     std::map<std::wstring, ImageInfo> m_images;

@@ -324,6 +324,7 @@ LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, BOOL& bHandled) {
     InitWindow();
     QX_TRACE_MARK("init-window end");
     m_pm.Update();
+    QX_TRACE_MARK("wm-create end");
     return 0;
 }
 
