@@ -189,11 +189,17 @@ TEST_F(AccessibleTest, TreeOfTheTestSkin) {
         EXPECT_EQ(got.state, r.state) << r.control;
         EXPECT_EQ(tree[i].depth, r.depth) << r.control;
         EXPECT_EQ(got.value, r.value) << r.control;
-        // Where the control takes a press: a drop-down box's button, which
-        // without a place of its own is the square at the box's right end.
-        RECT place = win.FindControl(r.control)->GetPos();
-        if (std::wstring(r.control) == L"combo") place.left = place.right - (place.bottom - place.top);
-        EXPECT_TRUE(SameRect(got.screen, OnScreen(hwnd, place))) << r.control;
+        // What the control draws, within its box: a drop-down box's button
+        // (without a place of its own the square at the box's right end), a
+        // link's or an option's text and mark, a picture button whole.
+        CControl* c = win.FindControl(r.control);
+        RECT box = c->GetPos(), drawn = win.GetPaintManager().DrawnRect(c), in;
+        if (std::wstring(r.control) == L"combo") box.left = box.right - (box.bottom - box.top);
+        EXPECT_TRUE(SameRect(got.screen, OnScreen(hwnd, drawn))) << r.control;
+        EXPECT_TRUE(IntersectRect(&in, &drawn, &box) && EqualRect(&in, &drawn)) << r.control;
+        if (std::wstring(r.control) == L"combo") {
+            EXPECT_TRUE(EqualRect(&drawn, &box));
+        }
     }
 }
 

@@ -128,6 +128,32 @@ TEST_F(InstallerAccessibilityTest, TreeOfTheStartPageMatchesTheSkin)
     ASSERT_TRUE(bShown);
 }
 
+// A reader is told where a link, a check box and a text button are drawn,
+// as the ring goes round them, not their skin boxes: the licence link's box
+// starts well before its text, over the note's.
+TEST_F(InstallerAccessibilityTest, TextControlsAreLocatedWhereTheyAreDrawn)
+{
+    bool bShown = RunInstaller(host, L"VelkIme", [&](HWND h) {
+        ASSERT_TRUE(h);
+        ASSERT_TRUE(WaitShown(h, L"btnInstallNow"));
+        CAccApartment apartment;
+        const long B = ROLE_SYSTEM_PUSHBUTTON;
+        ExpectLocationsDrawn(h, {
+            {L"ckSetDefaultInput", ROLE_SYSTEM_CHECKBUTTON, L"btnInstallNow", B},
+            {L"btnCustomShow", B, L"btnCustom", B, L"btnCustom"},
+        });
+        ASSERT_TRUE(ClickControl(h, L"btnCustomShow"));
+        ASSERT_TRUE(WaitShown(h, L"btnLicense"));
+        ExpectLocationsDrawn(h, {
+            {L"btnLicense", ROLE_SYSTEM_LINK, L"lbInstallNote", ROLE_SYSTEM_STATICTEXT},
+            {L"comSelectPath", ROLE_SYSTEM_BUTTONDROPDOWN, L"edtSetInstallPath", ROLE_SYSTEM_TEXT},
+        });
+        ASSERT_TRUE(ClickControl(h, L"btnClosePageStart"));
+        EXPECT_TRUE(WaitGone(INSTALLER_CLASS));
+    });
+    ASSERT_TRUE(bShown);
+}
+
 TEST_F(InstallerAccessibilityTest, ReaderInstallsThroughDefaultActionsAndHearsThePages)
 {
     std::wstring check2003;
@@ -705,7 +731,7 @@ TEST_F(InstallerAccessibilityTest, ReaderHearsTheBoxOpenAndTheFocusLandLast)
         EXPECT_TRUE(FocusEndsOn(events, box, L"btnOnlyOk")) << "the box's focus";
         {
             const std::vector<AccEvent> all = events.Events();
-            const RECT ok = ScreenRect(box, ReadControl(box, L"btnOnlyOk").target);
+            const RECT ok = ScreenRect(box, ReadControl(box, L"btnOnlyOk").drawn);
             size_t start = all.size(), alert = all.size(), firstControl = all.size();
             for (size_t i = 0; i < all.size(); ++i) {
                 const AccEvent& e = all[i];

@@ -6,6 +6,7 @@
 #include <utility>
 #include <string>
 #include "support/installer_driver.h"
+#include "toolkit/core/focus_order.h"
 #include "toolkit/toolkit.h"
 
 namespace qxtest {
@@ -21,7 +22,7 @@ VARIANT SelfChild()
 CAccRef ObjectOf(IAccessible* root, HWND h, const wchar_t* control, long role)
 {
     ControlState st = ReadControl(h, control);
-    return st.found ? FindAt(root, ScreenRect(h, st.target), role, st.shown) : CAccRef();
+    return st.found ? FindAt(root, ScreenRect(h, st.drawn), role, st.shown) : CAccRef();
 }
 
 namespace {
@@ -88,7 +89,7 @@ void ExpectTabOrder(HWND h, const std::vector<const wchar_t*>& order)
 
 bool HeardFocusOn(CEventRecorder& events, HWND h, const wchar_t* control)
 {
-    RECT want = ScreenRect(h, ReadControl(h, control).target);
+    RECT want = ScreenRect(h, ReadControl(h, control).drawn);
     return WaitFor([&] {
         for (const AccEvent& e : events.Events())
             if (e.event == EVENT_OBJECT_FOCUS && e.hwnd == h && EqualRect(&e.screen, &want)) return true;
@@ -203,7 +204,7 @@ std::string Dump(CEventRecorder& events)
 // of this process came after the control's first event.
 bool FocusEndsOn(CEventRecorder& events, HWND h, const wchar_t* control)
 {
-    const RECT want = ScreenRect(h, ReadControl(h, control).target);
+    const RECT want = ScreenRect(h, ReadControl(h, control).drawn);
     if (!WaitFor([&] {
             std::vector<AccEvent> f = FocusEventsOf(events);
             return !f.empty() && EqualRect(&f.back().screen, &want);
@@ -238,15 +239,70 @@ void ExpectTree(HWND h, const char* skin, const std::vector<TreeRow>& rows)
         int n = 0;
         for (const AccEntry& e : all) {
             bool shown = !(e.info.state & STATE_SYSTEM_INVISIBLE);
-            if (e.info.role == r.role && EqualRect(&e.info.screen, &want) &&
-                shown == !(r.state & STATE_SYSTEM_INVISIBLE)) {
+            // Where it draws, which lies in its skin box.
+            RECT in;
+            if (e.info.role == r.role && !IsRectEmpty(&e.info.screen) && IntersectRect(&in, &e.info.screen, &want) &&
+                EqualRect(&in, &e.info.screen) && shown == !(r.state & STATE_SYSTEM_INVISIBLE)) {
                 found = &e;
                 ++n;
             }
         }
-        ASSERT_EQ(n, 1) << "objects of that role at the skin place";
+        ASSERT_EQ(n, 1) << "objects of that role within the skin place";
         EXPECT_EQ(found->info.name, r.name);
         EXPECT_EQ(found->info.state, r.state) << std::hex << found->info.state << " != " << r.state;
+    }
+}
+
+void ExpectLocationsDrawn(HWND h, const std::vector<DrawnRow>& rows)
+{
+    CAccRef root = AccessibleOf(h);
+    ASSERT_TRUE(root);
+    long reach = 0;
+    OnWindowThread(h, [&] {
+        if (toolkit::CPaintManager* pm = toolkit::CPaintManager::FromWindow(h))
+            reach = pm->Scale().Scale(toolkit::FOCUS_RING_OUTER);
+    });
+    ASSERT_GT(reach, 0);
+    auto located = [&](const wchar_t* control, long role) {
+        CAccRef o = ObjectOf(root.get(), h, control, role);
+        return o ? Describe(o.get()).screen : RECT{};
+    };
+    for (const DrawnRow& r : rows) {
+        SCOPED_TRACE(std::string(r.control, r.control + wcslen(r.control)));
+        ASSERT_TRUE(RealTabTo(h, r.control));
+        Pump(60);
+        const ControlState st = ReadControl(h, r.control);
+        const RECT got = located(r.control, r.role);
+        const RECT drawn = ScreenRect(h, st.drawn), box = ScreenRect(h, st.pos);
+        ASSERT_TRUE(EqualRect(&got, &drawn)) << "no object of the role where the control draws";
+        RECT in;
+        EXPECT_TRUE(IntersectRect(&in, &got, &box) && EqualRect(&in, &got)) << "outside the skin box";
+        // The ring goes round the same rectangle (and the part's), a line's
+        // reach outside it at most on each side; a side may stop short of a
+        // neighbour's text but never inside what it rings.
+        RECT rung = got;
+        if (r.part) {
+            const RECT part = ScreenRect(h, ReadControl(h, r.part).drawn);
+            UnionRect(&rung, &rung, &part);
+        }
+        RECT ring{};
+        OnWindowThread(h, [&] {
+            if (toolkit::CPaintManager* pm = toolkit::CPaintManager::FromWindow(h)) ring = pm->FocusRingRect();
+        });
+        ring = ScreenRect(h, ring);
+        const long gaps[] = {rung.left - ring.left, rung.top - ring.top, ring.right - rung.right,
+                             ring.bottom - rung.bottom};
+        for (long g : gaps) {
+            EXPECT_GE(g, 0) << "the ring cuts into what it goes round";
+            EXPECT_LE(g, reach) << "the ring stands off what it goes round";
+        }
+        if (r.neighbour) {
+            const RECT other = located(r.neighbour, r.neighbourRole);
+            ASSERT_FALSE(IsRectEmpty(&other)) << "no neighbour";
+            RECT overlap;
+            EXPECT_FALSE(IntersectRect(&overlap, &got, &other))
+                << "overlaps " << std::string(r.neighbour, r.neighbour + wcslen(r.neighbour));
+        }
     }
 }
 

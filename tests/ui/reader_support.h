@@ -63,4 +63,18 @@ struct TreeRow {
 // that it holds exactly these objects, each at its skin place.
 void ExpectTree(HWND h, const char* skin, const std::vector<TreeRow>& rows);
 
+// A control whose reader location is checked against what it draws.
+struct DrawnRow {
+    const wchar_t* control;
+    long role;
+    const wchar_t* neighbour;  // a control beside it, or null
+    long neighbourRole;
+    const wchar_t* part = nullptr;  // what the ring takes in with it, or null
+};
+// For each row, Tabs to the control (real keys, so the ring shows) and checks
+// that the reader's location is what the window draws for it: within its
+// skin box, what its ring goes round (taking in its part), and clear of the
+// neighbour's location. The calling thread holds an apartment.
+void ExpectLocationsDrawn(HWND h, const std::vector<DrawnRow>& rows);
+
 }  // namespace qxtest

@@ -221,6 +221,44 @@ TEST_F(UninstallerAccessibilityTest, TabWalksTheStartPageAndTheCloseButtonLeaves
     });
 }
 
+// A reader is told where each reason is drawn, not its skin box: the boxes
+// of a row overlap, what they draw does not.
+TEST_F(UninstallerAccessibilityTest, ReasonsAreLocatedWhereTheyAreDrawn)
+{
+    RegisterScript(nullptr);
+    Run([&](HWND h) {
+        const long CB = ROLE_SYSTEM_CHECKBUTTON;
+        CAccApartment apartment;
+        ExpectLocationsDrawn(h, {
+            {L"WordDisappear", CB, L"Conflict", CB},
+            {L"Conflict", CB, L"WordDisappear", CB},
+            {L"Slow", CB, L"NotFriendly", CB},
+            {L"NotFriendly", CB, L"WordWrong", CB},
+            {L"WordWrong", CB, L"otherReason", CB},
+            {L"otherReason", CB, L"Slow", CB},
+            {L"ckDeletePersonalConfig", CB, L"btnUninstall", ROLE_SYSTEM_PUSHBUTTON},
+        });
+        // No two reasons' places meet.
+        const wchar_t* reasons[] = {L"WordDisappear", L"Conflict", L"Slow", L"NotFriendly", L"WordWrong", L"otherReason"};
+        CAccRef root = AccessibleOf(h);
+        ASSERT_TRUE(root);
+        std::vector<RECT> at;
+        for (const wchar_t* r : reasons) {
+            CAccRef o = ObjectOf(root.get(), h, r, CB);
+            ASSERT_TRUE(o);
+            at.push_back(Describe(o.get()).screen);
+        }
+        for (size_t i = 0; i < at.size(); ++i)
+            for (size_t j = i + 1; j < at.size(); ++j) {
+                RECT overlap;
+                EXPECT_FALSE(IntersectRect(&overlap, &at[i], &at[j])) << i << " and " << j;
+            }
+        root = CAccRef();
+        ASSERT_TRUE(ClickControl(h, L"btnClose"));
+        EXPECT_TRUE(WaitFor([] { return !FindWindowW(UNINST_CLASS, nullptr); }));
+    });
+}
+
 // The uninstall button goes with the start page: the focus moves on to the
 // running page, where a reader hears it; a mouse user sees no ring.
 TEST_F(UninstallerAccessibilityTest, FocusMovesOnToTheRunningPage)

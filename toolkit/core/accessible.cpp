@@ -496,7 +496,9 @@ public:
         return Run(v, [&](Target& t) -> HRESULT {
             HWND h = t.pm.GetPaintWindow();
             RECT rc{};
-            if (t.c) rc = t.c->GetTargetRect();
+            // What the control draws, not its skin box: a link's or check
+            // box's box reaches well past its text, over its neighbours.
+            if (t.c) rc = t.pm.DrawnRect(t.c);
             else GetClientRect(h, &rc);
             POINT origin{0, 0};
             ClientToScreen(h, &origin);

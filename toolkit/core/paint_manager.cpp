@@ -400,16 +400,20 @@ CTextField* CPaintManager::TextFieldOf(HWND hWnd) const {
     return nullptr;
 }
 
+RECT CPaintManager::DrawnRect(const CControl* pControl) {
+    return pControl ? pControl->InkRect(m_canvas) : RECT{0, 0, 0, 0};
+}
+
 // Repaints where the ring was and where it goes; called before painting.
 void CPaintManager::UpdateFocusRing() {
     RECT rc{};
     if (CControl* p = FocusRingControl()) {
         // Around what the control draws, so that it stays off a neighbour's
         // text; a control's part is taken in.
-        RECT pos = p->InkRect(m_canvas);
+        RECT pos = DrawnRect(p);
         auto part = m_focusParts.find(p);
         if (part != m_focusParts.end() && part->second->IsShown()) {
-            RECT other = part->second->InkRect(m_canvas);
+            RECT other = DrawnRect(part->second);
             UnionRect(&pos, &pos, &other);
         }
         SkinRect r = FocusRingBounds(SkinRect{pos.left, pos.top, pos.right, pos.bottom}, m_scale);

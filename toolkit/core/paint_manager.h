@@ -137,6 +137,10 @@ public:
     CControl* FocusRingControl() const;
     // Where the ring is drawn now (device pixels), or empty.
     RECT FocusRingRect() const { return m_rcFocusRing; }
+    // What the control draws (device pixels, client coordinates): its text
+    // and small picture, a whole picture, a drop-down box's button. The
+    // ring goes round it and a reader is told it as the control's place.
+    RECT DrawnRect(const CControl* pControl);
     // The text field of this window whose native window is hWnd, or null.
     CTextField* TextFieldOf(HWND hWnd) const;
 
