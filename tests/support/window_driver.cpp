@@ -65,7 +65,6 @@ ControlState ReadControl(HWND hWnd, const std::wstring& name) {
         st.focused = p->IsFocused();
         st.pos = p->GetPos();
         st.target = p->GetTargetRect();
-        st.drawn = pm->DrawnRect(p);
         st.text = p->GetText();
         st.bkImage = p->GetBkImage();
         st.font = p->GetFont();

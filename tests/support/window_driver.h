@@ -22,7 +22,6 @@ struct ControlState {
     bool focused = false;
     RECT pos{};            // window client coordinates
     RECT target{};         // the part that takes a press (a drop-down box's button), the same coordinates
-    RECT drawn{};          // what the control draws, as the ring and a reader see it, the same coordinates
     std::wstring text;
     std::wstring bkImage;
     std::wstring foreImage;  // progress bars

@@ -731,7 +731,7 @@ TEST_F(InstallerAccessibilityTest, ReaderHearsTheBoxOpenAndTheFocusLandLast)
         EXPECT_TRUE(FocusEndsOn(events, box, L"btnOnlyOk")) << "the box's focus";
         {
             const std::vector<AccEvent> all = events.Events();
-            const RECT ok = ScreenRect(box, ReadControl(box, L"btnOnlyOk").drawn);
+            const RECT ok = ScreenRect(box, DrawnOf(box, L"btnOnlyOk"));
             size_t start = all.size(), alert = all.size(), firstControl = all.size();
             for (size_t i = 0; i < all.size(); ++i) {
                 const AccEvent& e = all[i];

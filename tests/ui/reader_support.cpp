@@ -19,10 +19,20 @@ VARIANT SelfChild()
     return v;
 }
 
+RECT DrawnOf(HWND h, const wchar_t* control)
+{
+    RECT rc{};
+    OnWindowThread(h, [&] {
+        toolkit::CPaintManager* pm = toolkit::CPaintManager::FromWindow(h);
+        if (toolkit::CControl* p = pm ? pm->FindControl(control) : nullptr) rc = pm->DrawnRect(p);
+    });
+    return rc;
+}
+
 CAccRef ObjectOf(IAccessible* root, HWND h, const wchar_t* control, long role)
 {
     ControlState st = ReadControl(h, control);
-    return st.found ? FindAt(root, ScreenRect(h, st.drawn), role, st.shown) : CAccRef();
+    return st.found ? FindAt(root, ScreenRect(h, DrawnOf(h, control)), role, st.shown) : CAccRef();
 }
 
 namespace {
@@ -89,7 +99,7 @@ void ExpectTabOrder(HWND h, const std::vector<const wchar_t*>& order)
 
 bool HeardFocusOn(CEventRecorder& events, HWND h, const wchar_t* control)
 {
-    RECT want = ScreenRect(h, ReadControl(h, control).drawn);
+    RECT want = ScreenRect(h, DrawnOf(h, control));
     return WaitFor([&] {
         for (const AccEvent& e : events.Events())
             if (e.event == EVENT_OBJECT_FOCUS && e.hwnd == h && EqualRect(&e.screen, &want)) return true;
@@ -204,7 +214,7 @@ std::string Dump(CEventRecorder& events)
 // of this process came after the control's first event.
 bool FocusEndsOn(CEventRecorder& events, HWND h, const wchar_t* control)
 {
-    const RECT want = ScreenRect(h, ReadControl(h, control).drawn);
+    const RECT want = ScreenRect(h, DrawnOf(h, control));
     if (!WaitFor([&] {
             std::vector<AccEvent> f = FocusEventsOf(events);
             return !f.empty() && EqualRect(&f.back().screen, &want);
@@ -273,7 +283,7 @@ void ExpectLocationsDrawn(HWND h, const std::vector<DrawnRow>& rows)
         Pump(60);
         const ControlState st = ReadControl(h, r.control);
         const RECT got = located(r.control, r.role);
-        const RECT drawn = ScreenRect(h, st.drawn), box = ScreenRect(h, st.pos);
+        const RECT drawn = ScreenRect(h, DrawnOf(h, r.control)), box = ScreenRect(h, st.pos);
         ASSERT_TRUE(EqualRect(&got, &drawn)) << "no object of the role where the control draws";
         RECT in;
         EXPECT_TRUE(IntersectRect(&in, &got, &box) && EqualRect(&in, &got)) << "outside the skin box";
@@ -282,7 +292,7 @@ void ExpectLocationsDrawn(HWND h, const std::vector<DrawnRow>& rows)
         // neighbour's text but never inside what it rings.
         RECT rung = got;
         if (r.part) {
-            const RECT part = ScreenRect(h, ReadControl(h, r.part).drawn);
+            const RECT part = ScreenRect(h, DrawnOf(h, r.part));
             UnionRect(&rung, &rung, &part);
         }
         RECT ring{};

@@ -12,7 +12,10 @@ namespace qxtest {
 
 VARIANT SelfChild();
 
-// The object of a skin control, found by its place on the screen and role.
+// What the control draws (client coordinates), as its ring and a reader see it.
+RECT DrawnOf(HWND h, const wchar_t* control);
+
+// The object of a skin control, found by where it draws and its role.
 CAccRef ObjectOf(IAccessible* root, HWND h, const wchar_t* control, long role);
 
 // Tab, or Shift+Tab (posted keys carry no modifier state, so Shift is held in
