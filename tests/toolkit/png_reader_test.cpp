@@ -132,6 +132,19 @@ Bytes MakePng(const PngShape& s)
     return png;
 }
 
+// Reads the picture MakePng made from s and finds every pixel as drawn.
+void ExpectReadsAsDrawn(const PngShape& s)
+{
+    Bytes png = MakePng(s);
+    uint32_t w = 0, h = 0;
+    std::vector<uint32_t> px;
+    ASSERT_TRUE(toolkit::ReadPng(png.data(), png.size(), w, h, px));
+    ASSERT_EQ(w, s.w);
+    ASSERT_EQ(h, s.h);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) ASSERT_EQ(px[y * w + x], Pixel(x, y, s.colour == 6)) << x << "," << y;
+}
+
 TEST(PngReader, ReadsEveryRowFilterInRgbaAndRgb)
 {
     for (uint8_t colour : {uint8_t(6), uint8_t(2)})
@@ -144,14 +157,7 @@ TEST(PngReader, ReadsEveryRowFilterInRgbaAndRgb)
                 s.filter = filter;
                 s.idatParts = parts;
                 s.extra = {"tEXt", "sRGB"};  // ancillary chunks that change nothing
-                Bytes png = MakePng(s);
-                uint32_t w = 0, h = 0;
-                std::vector<uint32_t> px;
-                ASSERT_TRUE(toolkit::ReadPng(png.data(), png.size(), w, h, px));
-                ASSERT_EQ(w, s.w);
-                ASSERT_EQ(h, s.h);
-                for (uint32_t y = 0; y < h; ++y)
-                    for (uint32_t x = 0; x < w; ++x) ASSERT_EQ(px[y * w + x], Pixel(x, y, colour == 6)) << x << "," << y;
+                ASSERT_NO_FATAL_FAILURE(ExpectReadsAsDrawn(s));
             }
 }
 
@@ -239,14 +245,7 @@ TEST(PngReader, ReadsPicturesLargerThanTheFirstBuffer)
         s.h = c.h;
         s.filter = -1;
         s.idatParts = c.parts;
-        Bytes png = MakePng(s);
-        uint32_t w = 0, h = 0;
-        std::vector<uint32_t> px;
-        ASSERT_TRUE(toolkit::ReadPng(png.data(), png.size(), w, h, px));
-        ASSERT_EQ(w, s.w);
-        ASSERT_EQ(h, s.h);
-        for (uint32_t y = 0; y < h; ++y)
-            for (uint32_t x = 0; x < w; ++x) ASSERT_EQ(px[y * w + x], Pixel(x, y, true)) << x << "," << y;
+        ASSERT_NO_FATAL_FAILURE(ExpectReadsAsDrawn(s));
     }
 }
 
