@@ -30,19 +30,7 @@ std::wstring ShellFolderPath(int csidl)
     return buf;
 }
 
-// Clicks pt, and again every retryMs until clicked() holds: the page the
-// button belongs to may take a moment to appear, and a click before it is
-// lost. clicked() must turn true soon after a click that took, or a late
-// repeat lands on the next page.
-bool ClickUntil(HWND hWnd, POINT pt, const std::function<bool()>& clicked, DWORD timeoutMs, DWORD retryMs = 500)
-{
-    DWORD start = GetTickCount();
-    do {
-        if (IsWindow(hWnd)) qxtest::ClickAt(hWnd, pt);
-        if (qxtest::WaitFor(clicked, retryMs)) return true;
-    } while (GetTickCount() - start < timeoutMs);
-    return clicked();
-}
+using qxtest::ClickUntil;
 
 bool ClickUntilExit(HANDLE process, HWND hWnd, POINT pt, DWORD timeoutMs)
 {

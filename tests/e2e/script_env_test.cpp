@@ -54,16 +54,7 @@ const POINT BTN_INSTALL_FINISH = CentreOf(INSTALLER_SKIN, "btnInstallFinish");
 const POINT BTN_UNINSTALL = CentreOf(UNINSTALLER_SKIN, "btnUninstall");
 const POINT BTN_UNINSTALL_FINISH = CentreOf(UNINSTALLER_SKIN, "btnUnnstallFinish");
 
-// Clicks pt until cond holds (a click before the page shows is lost).
-bool ClickUntil(HWND hWnd, POINT pt, const std::function<bool()>& cond, DWORD timeoutMs, DWORD retryMs = 500)
-{
-    DWORD start = GetTickCount();
-    do {
-        if (IsWindow(hWnd)) qxtest::ClickAt(hWnd, pt);
-        if (qxtest::WaitFor(cond, retryMs)) return true;
-    } while (GetTickCount() - start < timeoutMs);
-    return cond();
-}
+using qxtest::ClickUntil;
 
 bool ClickUntilExit(CChild& child, HWND hWnd, POINT pt, DWORD timeoutMs = 30000)
 {

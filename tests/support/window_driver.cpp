@@ -236,6 +236,15 @@ bool WaitFor(const std::function<bool()>& cond, DWORD timeoutMs) {
     }
 }
 
+bool ClickUntil(HWND hWnd, POINT pt, const std::function<bool()>& cond, DWORD timeoutMs, DWORD retryMs) {
+    DWORD start = GetTickCount();
+    do {
+        if (IsWindow(hWnd)) ClickAt(hWnd, pt);
+        if (WaitFor(cond, retryMs)) return true;
+    } while (GetTickCount() - start < timeoutMs);
+    return cond();
+}
+
 bool CaptureScreen(const RECT& rc, std::vector<uint32_t>& pixels) {
     int cx = rc.right - rc.left, cy = rc.bottom - rc.top;
     if (cx <= 0 || cy <= 0) return false;

@@ -75,6 +75,12 @@ void TypeText(HWND target, const std::wstring& text);
 // Polls cond, pumping the calling thread's messages through the toolkit,
 // until it holds or timeoutMs passes.
 [[nodiscard]] bool WaitFor(const std::function<bool()>& cond, DWORD timeoutMs = 5000);
+// Clicks pt, and again every retryMs until cond holds: the page the button
+// belongs to may take a moment to appear, and a click before it is lost.
+// cond must turn true soon after a click that took, or a late repeat lands
+// on the next page.
+[[nodiscard]] bool ClickUntil(HWND hWnd, POINT pt, const std::function<bool()>& cond, DWORD timeoutMs,
+                              DWORD retryMs = 500);
 // Pumps the calling thread's messages for about ms milliseconds.
 void Pump(DWORD ms = 50);
 
