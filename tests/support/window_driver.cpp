@@ -236,6 +236,13 @@ bool WaitFor(const std::function<bool()>& cond, DWORD timeoutMs) {
     }
 }
 
+HWND FocusedNative(HWND hWnd) {
+    GUITHREADINFO gti{};
+    gti.cbSize = sizeof(gti);
+    GetGUIThreadInfo(GetWindowThreadProcessId(hWnd, nullptr), &gti);
+    return gti.hwndFocus;
+}
+
 bool ClickUntil(HWND hWnd, POINT pt, const std::function<bool()>& cond, DWORD timeoutMs, DWORD retryMs) {
     DWORD start = GetTickCount();
     do {

@@ -71,6 +71,8 @@ void PressKey(HWND target, UINT vk, bool alt = false);
 void RealPressKey(HWND hWnd, UINT vk, bool bShift = false);
 // WM_CHAR for each character.
 void TypeText(HWND target, const std::wstring& text);
+// The native window that has the keyboard focus on hWnd's thread.
+HWND FocusedNative(HWND hWnd);
 
 // Polls cond, pumping the calling thread's messages through the toolkit,
 // until it holds or timeoutMs passes.

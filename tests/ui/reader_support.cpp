@@ -35,16 +35,6 @@ CAccRef ObjectOf(IAccessible* root, HWND h, const wchar_t* control, long role)
     return st.found ? FindAt(root, ScreenRect(h, DrawnOf(h, control)), role, st.shown) : CAccRef();
 }
 
-namespace {
-HWND FocusedNative(HWND hWnd)
-{
-    GUITHREADINFO gti{};
-    gti.cbSize = sizeof(gti);
-    GetGUIThreadInfo(GetWindowThreadProcessId(hWnd, nullptr), &gti);
-    return gti.hwndFocus;
-}
-}  // namespace
-
 void Tab(HWND h, bool bShift)
 {
     auto shift = [h](bool bDown) {

@@ -331,14 +331,6 @@ struct UKeyCase {
 
 void PrintTo(const UKeyCase& c, std::ostream* os) { *os << c.what; }
 
-HWND FocusedNativeOf(HWND h)
-{
-    GUITHREADINFO gti{};
-    gti.cbSize = sizeof(gti);
-    GetGUIThreadInfo(GetWindowThreadProcessId(h, nullptr), &gti);
-    return gti.hwndFocus;
-}
-
 }  // namespace
 
 class UninstallerKeys : public UninstallerAccessibilityTest, public ::testing::WithParamInterface<UKeyCase> {};
@@ -441,7 +433,7 @@ TEST_F(UninstallerAccessibilityTest, KeyboardUserKeepsTheDataAndTypesFeedback)
         }
         ASSERT_TRUE(RealTabTo(h, L"reasonEdit"));
         EXPECT_EQ(ReadControl(h, L"reasonEdit").text, L"");
-        TypeText(FocusedNativeOf(h), L"abc123");
+        TypeText(FocusedNative(h), L"abc123");
         EXPECT_TRUE(WaitState(h, L"reasonEdit", [](const ControlState& s) { return s.text == L"abc123"; }));
         {
             CAccRef root = AccessibleOf(h);

@@ -60,15 +60,6 @@ private:
     HANDLE m_h;
 };
 
-// The native window that has the keyboard focus on the window's thread.
-HWND FocusedNative(HWND hWnd)
-{
-    GUITHREADINFO gti{};
-    gti.cbSize = sizeof(gti);
-    GetGUIThreadInfo(GetWindowThreadProcessId(hWnd, nullptr), &gti);
-    return gti.hwndFocus;
-}
-
 // A mouse press and release inside the feedback box's native field: posted
 // to it, or (bReal) through the system's input as a person clicks.
 void ClickIntoFeedback(HWND hWnd, bool bReal = false)
