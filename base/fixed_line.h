@@ -4,6 +4,8 @@
 // what does not fit is cut. Portable: no windows.h.
 #include <cstddef>
 
+#include "base/number_text.h"
+
 namespace base {
 
 class CFixedLine {
@@ -25,11 +27,7 @@ public:
     CFixedLine& AddHex(unsigned long long v, size_t width = 1) noexcept
     {
         wchar_t digits[16];
-        size_t n = 0;
-        do {
-            digits[n++] = L"0123456789ABCDEF"[v & 15];
-            v >>= 4;
-        } while (v);
+        size_t n = HexDigitsReversed(v, digits);
         Add(L"0x");
         for (size_t i = n; i < width; ++i) Put(L'0');
         while (n) Put(digits[--n]);

@@ -29,15 +29,23 @@ inline std::wstring DecimalText(long long v, size_t width = 0, wchar_t pad = L' 
     return out;
 }
 
-// v in upper-case hexadecimal, at least `width` digits, zero-filled ("%0*X").
-inline std::wstring HexText(unsigned long long v, size_t width = 0)
+// v's upper-case hexadecimal digits, lowest first; returns their count.
+// Allocates nothing, so CFixedLine can use it too.
+inline size_t HexDigitsReversed(unsigned long long v, wchar_t (&digits)[16]) noexcept
 {
-    wchar_t digits[16];
     size_t n = 0;
     do {
         digits[n++] = L"0123456789ABCDEF"[v & 15];
         v >>= 4;
     } while (v);
+    return n;
+}
+
+// v in upper-case hexadecimal, at least `width` digits, zero-filled ("%0*X").
+inline std::wstring HexText(unsigned long long v, size_t width = 0)
+{
+    wchar_t digits[16];
+    size_t n = HexDigitsReversed(v, digits);
     std::wstring out(width > n ? width - n : 0, L'0');
     while (n) out += digits[--n];
     return out;
