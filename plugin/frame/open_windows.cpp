@@ -8,9 +8,9 @@ struct Slot {
     std::atomic<bool> bHeld{false};
     std::atomic<HWND> hWnd{nullptr};
 };
-Slot s_slots[2];
+Slot s_slots[WINDOW_KINDS];
 
-Slot& SlotOf(WindowKind kind) { return s_slots[kind == WindowKind::Installer ? 0 : 1]; }
+Slot& SlotOf(WindowKind kind) { return s_slots[KindIndex(kind)]; }
 
 std::atomic<CInstallSession*> s_pInstallSession{nullptr};
 std::atomic<CUninstallSession*> s_pUninstallSession{nullptr};
@@ -30,19 +30,28 @@ struct Work {
     std::atomic<bool> bFinishSeen{false};
     std::atomic<bool> bRunning{false};  // from BeginWork until the function is back
 };
-Work s_work[2];
+Work s_work[WINDOW_KINDS];
 
-Work& WorkOf(WindowKind kind) { return s_work[kind == WindowKind::Installer ? 0 : 1]; }
+Work& WorkOf(WindowKind kind) { return s_work[KindIndex(kind)]; }
 
 // The result once the function is back: finished only when it did not abort
-// and the finish call came.
-bool EndWork(WindowKind kind, bool bRanToEnd)
+// and the finish call came. An unfinished one is noted, and the window it ran
+// for is told (pfnUnfinished), so that it leaves its working page.
+bool EndWork(WindowKind kind, bool bRanToEnd, void (*pfnUnfinished)(HWND), HWND hWnd)
 {
     Work& w = WorkOf(kind);
     w.bRunning.store(false);
     const bool bFinished = bRanToEnd && w.bFinishSeen.load();
     w.iResult.store(bFinished ? WORK_FINISHED : WORK_FAILED);
-    return bFinished;
+    if (bFinished) return true;
+    const bool bInstall = kind == WindowKind::Installer;
+    if (bRanToEnd)
+        DebugOut(bInstall ? L"the install function returned without InstallFinish"
+                          : L"the uninstall function returned without UninstallFinish");
+    else
+        DebugOut(bInstall ? L"the install function aborted" : L"the uninstall function aborted");
+    if (pfnUnfinished) pfnUnfinished(hWnd);
+    return false;
 }
 
 // The host has no window of its own (the setups are silent to NSIS), so the
@@ -141,13 +150,8 @@ DWORD WINAPI InstallThreadProc(LPVOID pSession)
     HWND hwnd = s ? s->m_hWnd : nullptr;
     CScriptThread thread;
     const bool bRanToEnd = RunScriptFunction(g_nOnSetupFunc, hwnd);
-    if (!EndWork(WindowKind::Installer, bRanToEnd)) {
-        DebugOut(bRanToEnd ? L"the install function returned without InstallFinish"
-                           : L"the install function aborted");
-        if (s && s->m_pfnUnfinished) s->m_pfnUnfinished(s->m_hWnd);
-        return 0;
-    }
-    RunScriptFunction(g_nOnSetupPostFunc, hwnd);
+    if (EndWork(WindowKind::Installer, bRanToEnd, s ? s->m_pfnUnfinished : nullptr, hwnd))
+        RunScriptFunction(g_nOnSetupPostFunc, hwnd);
     return 0;
 }
 
@@ -155,11 +159,8 @@ DWORD WINAPI UninstallThreadProc(LPVOID pSession)
 {
     const auto* s = static_cast<const CUninstallSession*>(pSession);
     CScriptThread thread;
-    const bool bRanToEnd = RunScriptFunction(g_nOnUninstallFunc, s ? s->m_hWnd : nullptr);
-    if (!EndWork(WindowKind::Uninstaller, bRanToEnd)) {
-        DebugOut(bRanToEnd ? L"the uninstall function returned without UninstallFinish"
-                           : L"the uninstall function aborted");
-        if (s && s->m_pfnUnfinished) s->m_pfnUnfinished(s->m_hWnd);
-    }
+    HWND hwnd = s ? s->m_hWnd : nullptr;
+    const bool bRanToEnd = RunScriptFunction(g_nOnUninstallFunc, hwnd);
+    EndWork(WindowKind::Uninstaller, bRanToEnd, s ? s->m_pfnUnfinished : nullptr, hwnd);
     return 0;
 }

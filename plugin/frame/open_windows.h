@@ -46,6 +46,9 @@ struct CUninstallSession {
 };
 
 enum class WindowKind { Installer, Uninstaller };
+constexpr int WINDOW_KINDS = 2;
+// Where a kind's entry stands in a per-kind table.
+constexpr int KindIndex(WindowKind kind) { return kind == WindowKind::Installer ? 0 : 1; }
 
 // A claim of a kind's one window slot, held for the object's life. Of two
 // claims made at once exactly one holds; the other holds nothing, and its

@@ -7,10 +7,10 @@ namespace {
 // The picture the bar's fore image is cut from.
 const wchar_t PROGRESS_PICTURE[] = L"prg_full.png";
 
-std::atomic<CPluginWindow*> s_open[2];
+std::atomic<CPluginWindow*> s_open[WINDOW_KINDS];
 std::atomic<COpenWindow::TestHook> s_testHook{nullptr};
 
-std::atomic<CPluginWindow*>& OpenOf(WindowKind kind) { return s_open[kind == WindowKind::Installer ? 0 : 1]; }
+std::atomic<CPluginWindow*>& OpenOf(WindowKind kind) { return s_open[KindIndex(kind)]; }
 }  // namespace
 
 CPluginWindow* COpenWindow::Current(WindowKind kind) { return OpenOf(kind).load(); }
