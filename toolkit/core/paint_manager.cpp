@@ -354,7 +354,7 @@ void CPaintManager::SetKeyboardMode(bool bOn) {
     if (m_bFocusCues == bOn) return;
     m_bFocusCues = bOn;
     // The ring comes or goes.
-    if (m_hWnd && !m_bUpdatePosted) m_bUpdatePosted = ::PostMessageW(m_hWnd, UpdateMessage(), 0, 0) != FALSE;
+    PostUpdate();
 }
 
 bool CPaintManager::IgnoresInput(UINT uMsg) const {
@@ -404,6 +404,11 @@ RECT CPaintManager::DrawnRect(const CControl* pControl) {
     return pControl ? pControl->InkRect(m_canvas) : RECT{0, 0, 0, 0};
 }
 
+CControl* CPaintManager::FocusPartOf(CControl* stop) const {
+    auto part = m_focusParts.find(stop);
+    return part != m_focusParts.end() ? part->second : nullptr;
+}
+
 // Repaints where the ring was and where it goes; called before painting.
 void CPaintManager::UpdateFocusRing() {
     RECT rc{};
@@ -411,9 +416,8 @@ void CPaintManager::UpdateFocusRing() {
         // Around what the control draws, so that it stays off a neighbour's
         // text; a control's part is taken in.
         RECT pos = DrawnRect(p);
-        auto part = m_focusParts.find(p);
-        if (part != m_focusParts.end() && part->second->IsShown()) {
-            RECT other = DrawnRect(part->second);
+        if (CControl* part = FocusPartOf(p); part && part->IsShown()) {
+            RECT other = DrawnRect(part);
             UnionRect(&pos, &pos, &other);
         }
         SkinRect r = FocusRingBounds(SkinRect{pos.left, pos.top, pos.right, pos.bottom}, m_scale);
@@ -432,8 +436,7 @@ void CPaintManager::UpdateFocusRing() {
 // A neighbour's text closer than the ring's reach (the licence link right
 // after the note before it): that side of the ring stops short of it.
 void CPaintManager::KeepRingOffText(CControl* pRinged, const RECT& ink, RECT& ring) {
-    auto part = m_focusParts.find(pRinged);
-    CControl* pPart = part != m_focusParts.end() ? part->second : nullptr;
+    CControl* pPart = FocusPartOf(pRinged);
     std::vector<CControl*> all;
     m_pRoot->CollectControls(all);
     for (CControl* p : all) {
@@ -469,15 +472,17 @@ void CPaintManager::Invalidate(const RECT& rc) {
     RECT client{0, 0, m_canvas.Width(), m_canvas.Height()};
     if (!IntersectRect(&r, &rc, &client)) return;
     UnionRect(&m_rcDirty, &m_rcDirty, &r);
-    if (!m_bUpdatePosted) {
-        m_bUpdatePosted = ::PostMessageW(m_hWnd, UpdateMessage(), 0, 0) != FALSE;
-    }
+    PostUpdate();
 }
 
 void CPaintManager::NeedLayout() {
     if (!m_hWnd) return;
     m_bNeedLayout = true;
-    if (!m_bUpdatePosted) m_bUpdatePosted = ::PostMessageW(m_hWnd, UpdateMessage(), 0, 0) != FALSE;
+    PostUpdate();
+}
+
+void CPaintManager::PostUpdate() {
+    if (m_hWnd && !m_bUpdatePosted) m_bUpdatePosted = ::PostMessageW(m_hWnd, UpdateMessage(), 0, 0) != FALSE;
 }
 
 void CPaintManager::DoLayout() {
@@ -854,13 +859,13 @@ bool CPaintManager::OnFocusChange(bool bGained) {
     // The ring follows the keyboard focus into and out of the window; the
     // reader hears of the focused control once the window has it.
     if (bGained) TellFocusLater();
-    else if (m_bFocusCues && !m_bUpdatePosted) m_bUpdatePosted = ::PostMessageW(m_hWnd, UpdateMessage(), 0, 0) != FALSE;
+    else if (m_bFocusCues) PostUpdate();
     return false;
 }
 
 void CPaintManager::TellFocusLater() {
     m_bTellFocus = true;
-    if (m_hWnd && !m_bUpdatePosted) m_bUpdatePosted = ::PostMessageW(m_hWnd, UpdateMessage(), 0, 0) != FALSE;
+    PostUpdate();
 }
 
 bool CPaintManager::OnGetDpiScaledSize(WPARAM wParam, LPARAM lParam, LRESULT& lRes) {

@@ -232,12 +232,16 @@ private:
     void TrackLeave();
     void UpdateFocusRing();
     void KeepRingOffText(CControl* pRinged, const RECT& ink, RECT& ring);
+    // The control that SetFocusPart joined to this stop, if any.
+    CControl* FocusPartOf(CControl* stop) const;
     void FocusAfterPageSwitch();
     std::vector<CControl*> InFocusOrder(const std::vector<CControl*>& controls) const;
     void SetKeyboardMode(bool bOn);
     // The reader is told of the focused control once the messages now queued
     // are handled: after what the system tells of the window itself.
     void TellFocusLater();
+    // One update message on its way at a time.
+    void PostUpdate();
     // Mouse and key input for a window that is disabled: never acted on.
     bool IgnoresInput(UINT uMsg) const;
 
