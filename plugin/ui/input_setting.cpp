@@ -336,14 +336,15 @@ bool CInputSetting::IsForPathField() const
     return pMsg && hField && pMsg->hwnd == hField;
 }
 
-void RunInstallerWindow(const std::wstring& strProductDir, const std::wstring& strStartDir)
+bool RunInstallerWindow(const std::wstring& strProductDir, const std::wstring& strStartDir)
 {
     // One installer window at a time: a call while another holds the slot,
     // or is just taking it, returns at once.
     COpenWindow open(WindowKind::Installer);
-    if (!open.Held()) return;
+    if (!open.Held()) return false;
     ResetWork(WindowKind::Installer);
     open.Run(std::make_unique<CInputSetting>(strProductDir, strStartDir, open.Slot()), INSTALLER_WINDOW_TEXT);
+    return true;
 }
 
 int InstallCheckValue(int nId)

@@ -84,7 +84,8 @@ int InstallCheckValue(int nId);
 
 // Builds, runs and destroys the window (the body of ShowInstall).
 // strStartDir: what the path field starts with (the default when empty).
-void RunInstallerWindow(const std::wstring& strProductDir, const std::wstring& strStartDir = std::wstring());
+// False when another install holds the slot: then nothing was touched.
+bool RunInstallerWindow(const std::wstring& strProductDir, const std::wstring& strStartDir = std::wstring());
 
 extern const wchar_t INSTALL_UNFINISHED_TEXT[];
 extern const wchar_t UNFINISHED_BUTTON_TEXT[];

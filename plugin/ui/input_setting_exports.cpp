@@ -19,17 +19,24 @@ NSIS_EXPORT ShowInstall(NSIS_PARAMS)
         PopStringN(name, JOINED_PATH_SIZE);
         ClearHostSilentFlagUnlessAsked();
         std::wstring dir;
+        bool bHeld = false;  // false: another install holds the slot
         if (!ScriptInstallFolder(HostInstallDir(variables, string_size), dir)) {
             // Refused, never cut: a shorter folder is another folder.
             DebugOut(L"ShowInstall: the /D= folder is longer than 1023 characters, nothing installed");
-            ResetWork(WindowKind::Installer);
-            SetWorkResult(WindowKind::Installer, WORK_FAILED);
+            CWindowSlot slot(WindowKind::Installer);
+            bHeld = slot.Held();
+            if (bHeld) {
+                ResetWork(WindowKind::Installer);
+                SetWorkResult(WindowKind::Installer, WORK_FAILED);
+            }
         } else if (ReadSetupCommandLine().bSilent) {
-            RunUnattendedInstall(name, dir);
+            bHeld = RunUnattendedInstall(name, dir);
         } else {
-            RunInstallerWindow(name, dir);
+            bHeld = RunInstallerWindow(name, dir);
         }
-        if (WorkResult(WindowKind::Installer) == WORK_FAILED) SetHostExitCodeUnlessSet(WORK_FAILED);
+        // A refused call leaves the result and the exit code to the install
+        // that holds the slot: it still runs, and may yet finish.
+        if (bHeld && WorkResult(WindowKind::Installer) == WORK_FAILED) SetHostExitCodeUnlessSet(WORK_FAILED);
     });
 }
 

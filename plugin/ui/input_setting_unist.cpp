@@ -251,6 +251,22 @@ LRESULT CInputSettingUnist::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM, boo
 
 // ---- exports ----------------------------------------------------------------
 
+namespace {
+// The body of ShowUnInstall with a window; false when another uninstall holds
+// the slot: then nothing was touched.
+bool RunUninstallerWindow()
+{
+    // One uninstaller window at a time: a call while another holds the slot,
+    // or is just taking it, returns at once.
+    COpenWindow open(WindowKind::Uninstaller);
+    if (!open.Held()) return false;
+    ResetWork(WindowKind::Uninstaller);
+    SetUninstallSession(nullptr);  // an earlier window's choices are not this one's
+    open.Run(std::make_unique<CInputSettingUnist>(open.Slot()), L"Velk极速五笔输入法卸载程序");
+    return true;
+}
+}  // namespace
+
 NSIS_EXPORT ShowUnInstall(NSIS_PARAMS)
 {
     (void)hwndParent; (void)string_size; (void)variables; (void)stacktop; (void)extra;
@@ -261,18 +277,11 @@ NSIS_EXPORT ShowUnInstall(NSIS_PARAMS)
             return;
         }
         ClearHostSilentFlagUnlessAsked();
-        ResetWork(WindowKind::Uninstaller);
-        if (ReadSetupCommandLine().bSilent) {
-            RunUnattendedUninstall();
-        } else {
-            // One uninstaller window at a time: a call while another holds the
-            // slot, or is just taking it, returns at once.
-            COpenWindow open(WindowKind::Uninstaller);
-            if (!open.Held()) return;
-            SetUninstallSession(nullptr);  // an earlier window's choices are not this one's
-            open.Run(std::make_unique<CInputSettingUnist>(open.Slot()), L"Velk极速五笔输入法卸载程序");
-        }  // the worker has ended here
-        if (WorkResult(WindowKind::Uninstaller) == WORK_FAILED) SetHostExitCodeUnlessSet(WORK_FAILED);
+        const bool bHeld = ReadSetupCommandLine().bSilent ? RunUnattendedUninstall() : RunUninstallerWindow();
+        // The worker has ended here. A refused call leaves the result and the
+        // exit code to the uninstall that holds the slot: it still runs, and
+        // may yet finish.
+        if (bHeld && WorkResult(WindowKind::Uninstaller) == WORK_FAILED) SetHostExitCodeUnlessSet(WORK_FAILED);
     });
 }
 

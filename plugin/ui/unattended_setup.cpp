@@ -13,11 +13,11 @@ void RunWorker(LPTHREAD_START_ROUTINE proc, void* session)
 }
 }  // namespace
 
-void RunUnattendedInstall(const std::wstring& strProductDir, const std::wstring& strDir)
+bool RunUnattendedInstall(const std::wstring& strProductDir, const std::wstring& strDir)
 {
     // The same one install at a time as with a window, though none is shown.
     CWindowSlot slot(WindowKind::Installer);
-    if (!slot.Held()) return;
+    if (!slot.Held()) return false;
     ResetWork(WindowKind::Installer);
 
     // The folder as the path field would hold it: the script's, else the
@@ -26,7 +26,7 @@ void RunUnattendedInstall(const std::wstring& strProductDir, const std::wstring&
     if (!ValidateInstallPathText(dir) || !CheckDriveLetterText(dir, GetDriveLetters())) {
         DebugOut((L"ShowInstall /S: the install folder is not valid, nothing installed: " + dir).c_str());
         SetWorkResult(WindowKind::Installer, WORK_FAILED);
-        return;
+        return true;
     }
 
     auto* session = new CInstallSession();  // never freed, as a window's
@@ -42,12 +42,14 @@ void RunUnattendedInstall(const std::wstring& strProductDir, const std::wstring&
     SetInstallSession(session);
     BeginWork(WindowKind::Installer);
     RunWorker(InstallThreadProc, session);
+    return true;
 }
 
-void RunUnattendedUninstall()
+bool RunUnattendedUninstall()
 {
     CWindowSlot slot(WindowKind::Uninstaller);
-    if (!slot.Held()) return;
+    if (!slot.Held()) return false;
+    ResetWork(WindowKind::Uninstaller);
     // Nobody was asked: no reasons, no feedback, and the user's data stays.
     // With no window open GetCheckValue 3000 and the uninstall-begin report
     // answer exactly that.
@@ -55,4 +57,5 @@ void RunUnattendedUninstall()
     auto* session = new CUninstallSession();
     BeginWork(WindowKind::Uninstaller);
     RunWorker(UninstallThreadProc, session);
+    return true;
 }

@@ -5,9 +5,10 @@
 
 // The body of ShowInstall with /S: no window; the install function, then the
 // post-install function, on a worker thread, waited for. strDir: the folder
-// the script gave (/D=, $INSTDIR), the default when empty.
-void RunUnattendedInstall(const std::wstring& strProductDir, const std::wstring& strDir);
+// the script gave (/D=, $INSTDIR), the default when empty. False when
+// another install holds the slot: then nothing was touched.
+bool RunUnattendedInstall(const std::wstring& strProductDir, const std::wstring& strDir);
 
 // The body of ShowUnInstall with /S: no window; the uninstall function on a
-// worker thread, waited for.
-void RunUnattendedUninstall();
+// worker thread, waited for. False when another uninstall holds the slot.
+bool RunUnattendedUninstall();

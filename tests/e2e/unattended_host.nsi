@@ -1,7 +1,10 @@
 ; A real setup for the unattended and waiting tests: its functions write what
 ; the plug-in answered to $TEMP\qx_unattended.ini; the post-install and the
 ; uninstall function take their time before their last write, so a setup that
-; ends under them is seen. With -DNO_INIT it never calls Init.
+; ends under them is seen. The install and the uninstall function each call
+; ShowInstall / ShowUnInstall once more, which must be refused without
+; changing the running setup's result or exit code. With -DNO_INIT it never
+; calls Init.
 Unicode true
 SetCompressor /SOLID lzma
 !addplugindir /x86-unicode "${PLUGIN_DIR}"
@@ -33,6 +36,7 @@ Function DoInstall
   SetOutPath "$INSTDIR\1.0.3.0"
   WriteUninstaller "$INSTDIR\1.0.3.0\Uninstall.exe"
   StrCpy $InstallDone 1
+  QXWidgetPlugin::ShowInstall "1.0.3.0"
   QXWidgetPlugin::InstallFinish
 FunctionEnd
 
@@ -68,6 +72,7 @@ Function un.DoUninstall
   Delete "$INSTDIR\post.txt"
   ; The finish page first: the user may leave while the rest still runs.
   QXWidgetPlugin::UninstallFinish
+  QXWidgetPlugin::ShowUnInstall
   Sleep 3000
   StrCpy $UninstallDone 1
 FunctionEnd

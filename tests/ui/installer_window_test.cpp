@@ -913,6 +913,56 @@ TEST_F(InstallerWindowTest, ResultAndTheScriptsFolder)
     EXPECT_EQ(CallExport(host, GetInstallResult), L"1") << "left without installing";
 }
 
+// A second ShowInstall while the install runs (here from the script's own
+// functions, on the worker) is refused: it returns at once and leaves the
+// running install's result and the setup's exit code to it, whenever it comes.
+enum class SecondCall { BeforeFinish, AfterFinish, FromPostInstall };
+
+class InstallerSecondCall : public InstallerWindowTest, public ::testing::WithParamInterface<SecondCall> {};
+
+TEST_P(InstallerSecondCall, ChangesNothing)
+{
+    const SecondCall when = GetParam();
+    host.Flags().errlvl = -1;
+    std::wstring duringRun;
+    std::atomic<bool> bPostRan{false};
+    auto secondCall = [&] {
+        CallExport(host, ShowInstall, {L"VelkIme"});
+        duringRun = CallExport(host, GetInstallResult);
+    };
+    RegisterSetup(host, [&] {
+        if (when == SecondCall::BeforeFinish) secondCall();
+        host.Call(InstallFinish);
+        if (when == SecondCall::AfterFinish) secondCall();
+    });
+    RegisterSetupPost(host, [&] {
+        if (when == SecondCall::FromPostInstall) secondCall();
+        bPostRan = true;
+    });
+    RunInstaller(host, L"VelkIme", [&](HWND h) {
+        ASSERT_TRUE(h);
+        ClickControl(h, L"btnInstallNow");
+        EXPECT_TRUE(WaitFor([&] { return OnFinishPage(h); }));
+        ClickControl(h, L"btnInstallFinish");
+        EXPECT_TRUE(WaitGone(INSTALLER_CLASS));
+    });
+    EXPECT_EQ(duringRun, when == SecondCall::BeforeFinish ? L"2" : L"0") << "the running install's, as before the call";
+    EXPECT_EQ(CallExport(host, GetInstallResult), L"0");
+    EXPECT_TRUE(bPostRan) << "the install finished, so its post-install function ran";
+    EXPECT_EQ(host.Flags().errlvl, -1) << "a finished install leaves the exit code alone";
+    EXPECT_EQ(FindWindowW(INSTALLER_CLASS, nullptr), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(When, InstallerSecondCall,
+                         ::testing::Values(SecondCall::BeforeFinish, SecondCall::AfterFinish, SecondCall::FromPostInstall),
+                         [](const ::testing::TestParamInfo<SecondCall>& i) {
+                             switch (i.param) {
+                             case SecondCall::BeforeFinish: return "BeforeInstallFinish";
+                             case SecondCall::AfterFinish: return "AfterInstallFinish";
+                             default: return "FromThePostInstallFunction";
+                             }
+                         });
+
 TEST_F(InstallerWindowTest, ExportsWithNoWindowOpen)
 {
     host.Clear();

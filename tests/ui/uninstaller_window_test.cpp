@@ -720,6 +720,37 @@ TEST_F(UninstallerTest, UnfinishedUninstallLeavesTheRunningPage)
     EXPECT_EQ(m_host.PopOr(), L"1");
 }
 
+// A second ShowUnInstall while the uninstall runs (here from the uninstall
+// function itself, on the worker) is refused: it returns at once and leaves
+// the running uninstall's result and the setup's exit code to it, whether it
+// comes before UninstallFinish or after.
+TEST_F(UninstallerTest, SecondCallWhileTheUninstallRunsChangesNothing)
+{
+    for (bool bAfterFinish : {false, true}) {
+        SCOPED_TRACE(bAfterFinish ? "after UninstallFinish" : "before UninstallFinish");
+        m_host.Flags().errlvl = -1;
+        std::wstring duringRun;
+        RegisterScript([&] {
+            if (bAfterFinish) m_host.Call(UninstallFinish);
+            m_host.Call(ShowUnInstall);
+            m_host.Call(GetUninstallResult);
+            duringRun = m_host.PopOr();
+            if (!bAfterFinish) m_host.Call(UninstallFinish);
+        });
+        Run([&](HWND h) {
+            ClickControl(h, L"btnUninstall");
+            ASSERT_TRUE(WaitFor([&] { return ReadControl(h, L"btnUnnstallFinish").shown; }));
+            EXPECT_EQ(ReadControl(h, L"lbImageText").text, L"卸载完成，期待与你再次相见！");
+            ClickControl(h, L"btnUnnstallFinish");
+        });
+        EXPECT_TRUE(m_bGoneOnReturn);
+        EXPECT_EQ(duringRun, bAfterFinish ? L"0" : L"2") << "the running uninstall's, as before the call";
+        m_host.Call(GetUninstallResult);
+        EXPECT_EQ(m_host.PopOr(), L"0");
+        EXPECT_EQ(m_host.Flags().errlvl, -1) << "a finished uninstall leaves the exit code alone";
+    }
+}
+
 TEST_F(UninstallerTest, ExportsWithoutAWindowTouchNothingAndStillPop)
 {
     ASSERT_EQ(OpenWindow<CInputSettingUnist>(), nullptr);
