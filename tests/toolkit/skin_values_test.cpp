@@ -183,3 +183,34 @@ TEST(SkinDocument, RejectsMalformedSkins) {
         EXPECT_EQ(doc.fonts.size(), 3u) << "left untouched";
     }
 }
+
+TEST(SkinDocument, StartItemsAreWhatTheFirstFrameDraws) {
+    const char* xml =
+        "<Window size=\"300,200\">"
+        " <Font name=\"a\" size=\"12\"/><Font name=\"b\" size=\"14\"/>"
+        " <VerticalLayout bkimage=\"bk.png\">"
+        "  <Button text=\"ok\" font=\"1\" normalimage=\"btn_n.png\" hotimage=\"btn_h.png\" pushedimage=\"btn_p.png\"/>"
+        "  <Button text=\"again\" normalimage=\"file='btn_n.png' dest='0,0,5,5'\" disabledimage=\"btn_d.png\"/>"
+        "  <Option text=\"x\" font=\"7\" normalimage=\"ck_n.png\" selectedimage=\"ck_s.png\" selected=\"true\"/>"
+        "  <Option text=\"\" normalimage=\"ck_n.png\" selectedimage=\"ck_other.png\"/>"
+        "  <Container visible=\"false\" bkimage=\"page2.png\"><Label text=\"hidden\" font=\"1\" bkimage=\"deep.png\"/></Container>"
+        "  <Progress foreimage=\"file='bar.png' corner='1,1,1,1'\" bkimage=\"\"/>"
+        " </VerticalLayout>"
+        "</Window>";
+    SkinDocument doc;
+    ASSERT_TRUE(ParseSkinDocument(reinterpret_cast<const uint8_t*>(xml), strlen(xml), doc));
+    // Background first, state pictures only in their plain state (a selected
+    // option's selected one), each once; a font the skin lacks is its first;
+    // nothing of the hidden page, nor a bar's fore picture.
+    const std::vector<StartItem> expected = {
+        {L"bk.png", -1}, {L"btn_n.png", -1}, {L"", 1}, {L"", 0}, {L"ck_s.png", -1}, {L"ck_n.png", -1},
+    };
+    EXPECT_EQ(StartItemsOf(doc, 64), expected);
+    const std::vector<StartItem> firstThree(expected.begin(), expected.begin() + 3);
+    EXPECT_EQ(StartItemsOf(doc, 3), firstThree) << "no more than asked for";
+
+    SkinDocument noFonts;
+    const char* bare = "<Window><Label text=\"t\" bkimage=\"a.png\"/></Window>";
+    ASSERT_TRUE(ParseSkinDocument(reinterpret_cast<const uint8_t*>(bare), strlen(bare), noFonts));
+    EXPECT_EQ(StartItemsOf(noFonts, 64), (std::vector<StartItem>{{L"a.png", -1}})) << "no skin font to make";
+}

@@ -101,4 +101,6 @@ int WindowDpi(HWND hWnd, const DpiApi& api) {
     return DpiScale(dpi).Dpi();
 }
 
+int ScreenDpiNow() { return DpiScale(ScreenDpi()).Dpi(); }
+
 }  // namespace toolkit

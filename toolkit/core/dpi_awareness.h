@@ -87,5 +87,9 @@ private:
 // The DPI the window is drawn at: its monitor's where the system says so,
 // else the system DPI. Always within the toolkit's range.
 int WindowDpi(HWND hWnd, const DpiApi& api = SystemDpiApi());
+// The screen's DPI as the calling thread sees it now; in a per-monitor aware
+// thread the system DPI, which is the primary monitor's unless its scale
+// changed since the user signed in.
+int ScreenDpiNow();
 
 }  // namespace toolkit

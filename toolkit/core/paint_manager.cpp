@@ -23,10 +23,6 @@ UINT UpdateMessage() {
 // wParam of the update message that makes the fields waiting for the first frame.
 constexpr WPARAM UPDATE_MAKE_FIELDS = 1;
 constexpr int MAX_SKIN_CONTROLS = 4096;
-// GDI+ reads the pictures of other kinds; none may be larger than ours.
-constexpr UINT MAX_IMAGE_SIDE = PNG_MAX_SIDE;
-// The picture sets a skin may have: its own pictures and the "@2x" ones.
-const std::vector<int> PICTURE_SETS = {1, 2};
 // Sent before WM_DPICHANGED to per-monitor v2 windows: the size wanted at the
 // new DPI, so that the suggested rectangle is exactly the skin's size scaled.
 constexpr UINT WM_GETDPISCALEDSIZE_MSG = 0x02E4;
@@ -76,33 +72,12 @@ std::vector<CControl*> InReadingOrder(const std::vector<CControl*>& controls) {
     return ordered;
 }
 
-using CMemoryDC = base::CHandle<base::NullNoneTraits<HDC, &DeleteDC>>;
-
-// A GDI+ font in the face GDI+ finds for lf, `pixels` high: set in pixels,
-// so that no DC's DPI (the screen's is the system's, not the window's)
-// enters its size. Where the face has no such style of its own, the font as
-// GDI+ makes it from lf.
-gp::GpFont* PixelFont(const gp::Api& api, HDC hdc, const LOGFONTW& lf, int pixels) {
-    gp::GpFont* fromLogfont = nullptr;
-    if (api.GdipCreateFontFromLogfontW(hdc, &lf, &fromLogfont) != 0 || !fromLogfont) return nullptr;
-    gp::GpFontFamily* family = nullptr;
-    gp::GpFont* font = nullptr;
-    if (api.GdipGetFamily(fromLogfont, &family) == 0 && family) {
-        const int style = (lf.lfWeight >= FW_BOLD ? gp::FontStyleBold : 0) | (lf.lfItalic ? gp::FontStyleItalic : 0) |
-                          (lf.lfUnderline ? gp::FontStyleUnderline : 0) | (lf.lfStrikeOut ? gp::FontStyleStrikeout : 0);
-        if (api.GdipCreateFont(family, static_cast<float>(pixels), style, gp::UnitPixel, &font) != 0) font = nullptr;
-        api.GdipDeleteFontFamily(family);
-    }
-    if (!font) return fromLogfont;
-    api.GdipDeleteFont(fromLogfont);
-    return font;
-}
-
 }  // namespace
 
 CPaintManager::CPaintManager() : m_canvas(this), m_pAccessible(std::make_unique<CAccessibleHost>(*this)) {}
 
 CPaintManager::~CPaintManager() {
+    m_preload.Finish();
     // A reader's objects let go of the controls before they go.
     m_pAccessible.reset();
     // Controls first: text fields destroy their popups, images and fonts
@@ -125,12 +100,7 @@ void CPaintManager::DropImages() {
 }
 
 void CPaintManager::DeleteFonts(std::map<int, FontInfo>& fonts) {
-    const gp::Api* api = gp::GetApi();
-    for (auto& [index, font] : fonts) {
-        if (api && font.pFont) api->GdipDeleteFont(font.pFont);
-        if (api && font.pBold) api->GdipDeleteFont(font.pBold);
-        if (font.hFont) DeleteObject(font.hFont);
-    }
+    for (auto& [index, font] : fonts) DeleteSkinFont(font);
     fonts.clear();
 }
 
@@ -195,13 +165,21 @@ void CPaintManager::Init(HWND hWnd) {
         if (CPaintManager* pm = FromWindow(owner); pm && pm != this) m_bFocusCues = pm->m_bFocusCues;
 }
 
+void CPaintManager::PreloadSkin(const std::wstring& file, int dpi) {
+    m_preload.Start(m_resources, file, dpi, m_gdiplus.Ok());
+}
+
 bool CPaintManager::LoadSkin(const std::wstring& file, IDialogBuilderCallback* pCallback) {
-    std::vector<uint8_t> bytes;
     SkinDocument doc;
     QX_TRACE_MARK("skin begin", file.c_str());
-    if (!m_resources.Load(file, bytes) || !ParseSkinDocument(bytes.data(), bytes.size(), doc)) return false;
+    if (!m_preload.TakeDocument(file, doc)) {
+        // Another skin than the one made ahead: nothing of that is drawn.
+        m_preload.Finish();
+        std::vector<uint8_t> bytes;
+        if (!m_resources.Load(file, bytes) || !ParseSkinDocument(bytes.data(), bytes.size(), doc)) return false;
+    }
     QX_TRACE_MARK("skin parsed", file.c_str());
-    bool built = BuildSkin(doc, pCallback);
+    bool built = BuildFrom(doc, pCallback);
     QX_TRACE_MARK("skin end", file.c_str());
     return built;
 }
@@ -240,6 +218,11 @@ CControl* CPaintManager::BuildNode(const SkinNode& node, IDialogBuilderCallback*
 }
 
 bool CPaintManager::BuildSkin(const SkinDocument& doc, IDialogBuilderCallback* pCallback) {
+    m_preload.Finish();
+    return BuildFrom(doc, pCallback);
+}
+
+bool CPaintManager::BuildFrom(const SkinDocument& doc, IDialogBuilderCallback* pCallback) {
     m_nBuilt = 0;
     for (const auto& [name, value] : doc.window) ApplyWindowAttribute(name, value);
     m_skinFonts = doc.fonts;
@@ -634,6 +617,8 @@ void CPaintManager::OnWindowShown() {
 void CPaintManager::NoteFirstFrame() {
     if (m_bFirstFrame) return;
     m_bFirstFrame = true;
+    // Whatever the first frame did not draw is made when it is drawn.
+    m_preload.Finish();
     if (m_bFieldsWaiting) ::PostMessageW(m_hWnd, UpdateMessage(), UPDATE_MAKE_FIELDS, 0);
     m_bFieldsWaiting = false;
 }
@@ -643,59 +628,12 @@ void CPaintManager::OnWindowMoved() {
 }
 
 bool CPaintManager::DecodePicture(const std::wstring& name, std::vector<uint32_t>& pixels, int& cx, int& cy) {
-    const gp::Api* api = gp::GetApi();
-    std::vector<uint8_t> bytes;
-    if (!api || !m_gdiplus.Ok() || !m_resources.Load(name, bytes) || bytes.empty()) return false;
-    // The skin's own PNGs are read here, without starting GDI+'s codecs (the
-    // most of a first page's start-up); any other picture is GDI+'s.
-    std::vector<uint32_t> straight;  // under `decoded` when read here
-    uint32_t sw = 0, sh = 0;
-    gp::GpBitmap* decoded = nullptr;
-    if (ReadPng(bytes.data(), bytes.size(), sw, sh, straight)) {
-        if (api->GdipCreateBitmapFromScan0(static_cast<INT>(sw), static_cast<INT>(sh), static_cast<INT>(sw * 4),
-                                           gp::PixelFormat32bppARGB, reinterpret_cast<BYTE*>(straight.data()),
-                                           &decoded) != 0)
-            decoded = nullptr;
-    } else if (uint32_t pw = 0, ph = 0; PngHeaderSides(bytes.data(), bytes.size(), pw, ph) &&
-                                          (pw > PNG_MAX_SIDE || ph > PNG_MAX_SIDE)) {
-        return false;  // not even GDI+ reserves what such a header claims
-    } else {
-        IStream* stream = nullptr;
-        if (SUCCEEDED(CreateStreamOnHGlobal(nullptr, TRUE, &stream)) && stream) {
-            ULONG written = 0;
-            LARGE_INTEGER zero{};
-            if (!(SUCCEEDED(stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written)) &&
-                  written == bytes.size() && SUCCEEDED(stream->Seek(zero, STREAM_SEEK_SET, nullptr)) &&
-                  api->GdipCreateBitmapFromStream(stream, &decoded) == 0))
-                decoded = nullptr;
-            stream->Release();
-        }
-    }
-    if (!decoded) return false;
     bool ok = false;
-    UINT w = 0, h = 0;
-    api->GdipGetImageWidth(reinterpret_cast<gp::GpImage*>(decoded), &w);
-    api->GdipGetImageHeight(reinterpret_cast<gp::GpImage*>(decoded), &h);
-    // Into premultiplied pixels of our own, by GDI+ whichever read the file.
-    if (w > 0 && h > 0 && w <= MAX_IMAGE_SIDE && h <= MAX_IMAGE_SIDE) {
-        pixels.assign(static_cast<size_t>(w) * h, 0);
-        gp::Rect all{0, 0, static_cast<INT>(w), static_cast<INT>(h)};
-        gp::BitmapData data{};
-        data.Width = w;
-        data.Height = h;
-        data.Stride = static_cast<INT>(w * 4);
-        data.PixelFormat = gp::PixelFormat32bppPARGB;
-        data.Scan0 = pixels.data();
-        if (api->GdipBitmapLockBits(decoded, &all, gp::ImageLockModeRead | gp::ImageLockModeUserInputBuf,
-                                    gp::PixelFormat32bppPARGB, &data) == 0) {
-            api->GdipBitmapUnlockBits(decoded, &data);
-            cx = static_cast<int>(w);
-            cy = static_cast<int>(h);
-            ok = true;
-        }
+    if (m_preload.TakePicture(name, pixels, cx, cy, ok)) {
+        ++m_nMadeAhead;
+        return ok;
     }
-    api->GdipDisposeImage(reinterpret_cast<gp::GpImage*>(decoded));
-    return ok;
+    return m_gdiplus.Ok() && DecodeSkinPicture(m_resources, name, pixels, cx, cy);
 }
 
 ImageInfo CPaintManager::GetImage(const std::wstring& name) {
@@ -750,35 +688,9 @@ const FontInfo* CPaintManager::GetFont(int index) {
     if (index < 0 || index >= static_cast<int>(m_skinFonts.size())) index = m_skinFonts.empty() ? -1 : 0;
     auto it = m_fonts.find(index);
     if (it != m_fonts.end()) return &it->second;
-    SkinFont sf;
-    if (index >= 0) sf = m_skinFonts[index];
-    NONCLIENTMETRICSW ncm;
-    if (sf.name.empty() && NonClientMetricsAt(m_scale.Dpi(), ncm)) sf.name = ncm.lfMessageFont.lfFaceName;
     FontInfo info;
-    info.size = static_cast<int>(m_scale.Scale(sf.size));
-    LOGFONTW lf{};
-    lf.lfHeight = -info.size;
-    lf.lfWeight = sf.bold ? FW_BOLD : FW_NORMAL;
-    lf.lfItalic = sf.italic;
-    lf.lfUnderline = sf.underline;
-    lf.lfCharSet = DEFAULT_CHARSET;
-    lf.lfQuality = ANTIALIASED_QUALITY;
-    lstrcpynW(lf.lfFaceName, sf.name.c_str(), LF_FACESIZE);
-    info.hFont = CreateFontIndirectW(&lf);
-    const gp::Api* api = gp::GetApi();
-    // The DC only finds the face; the sizes are the window's pixels.
-    CMemoryDC dc(CreateCompatibleDC(nullptr));
-    if (api && m_gdiplus.Ok() && dc) {
-        info.pFont = PixelFont(*api, dc.Get(), lf, info.size);
-        if (!info.pFont && NonClientMetricsAt(m_scale.Dpi(), ncm)) {
-            // A face GDI+ cannot use: the system's message font instead.
-            lstrcpynW(lf.lfFaceName, ncm.lfMessageFont.lfFaceName, LF_FACESIZE);
-            info.pFont = PixelFont(*api, dc.Get(), lf, info.size);
-        }
-        LOGFONTW bold = lf;
-        bold.lfWeight = FW_BOLD;
-        info.pBold = PixelFont(*api, dc.Get(), bold, info.size);
-    }
+    if (index >= 0 && m_preload.TakeFont(index, m_scale.Dpi(), info)) ++m_nMadeAhead;
+    else info = MakeSkinFont(index >= 0 ? m_skinFonts[static_cast<size_t>(index)] : SkinFont{}, m_scale, m_gdiplus.Ok());
     return &(m_fonts[index] = info);
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 #include "canvas.h"
 #include "gdiplus_api.h"
+#include "skin_preload.h"
 #include "skin_resources.h"
 #include "toolkit/controls/controls.h"
 #include "toolkit/scale/dpi_scale.h"
@@ -65,13 +66,6 @@ struct ImageInfo {
     int cxSkin = 0, cySkin = 0;        // 96-DPI: the unit of the skin's source rectangles
 };
 
-struct FontInfo {
-    gp::GpFont* pFont = nullptr;
-    gp::GpFont* pBold = nullptr;
-    HFONT hFont = nullptr;  // for the native text fields
-    int size = 12;          // device pixels
-};
-
 class CPaintManager {
 public:
     CPaintManager();
@@ -83,7 +77,13 @@ public:
     HWND GetPaintWindow() const { return m_hWnd; }
     CSkinResources& Resources() { return m_resources; }
 
-    // Reads the skin file from the resources and builds the controls.
+    // Before the window is made (the resources open): reads the skin file and
+    // starts making its first frame's pictures and fonts for a window at dpi.
+    void PreloadSkin(const std::wstring& file, int dpi);
+    // Waits until everything PreloadSkin started is made.
+    void WaitForPreload() { m_preload.WaitUntilMade(); }
+    // Reads the skin file from the resources (or takes the one read ahead)
+    // and builds the controls.
     bool LoadSkin(const std::wstring& file, IDialogBuilderCallback* pCallback);
     // Builds from a parsed skin (for skins made in memory).
     bool BuildSkin(const SkinDocument& doc, IDialogBuilderCallback* pCallback);
@@ -174,6 +174,8 @@ public:
     const FontInfo* GetFont(int index);
     CCanvas& Canvas() { return m_canvas; }
     int RepaintCount() const { return m_nRepaints; }
+    // How many pictures and fonts were taken over from those made ahead.
+    int MadeAheadCount() const { return m_nMadeAhead; }
     RECT LastRepaint() const { return m_rcLastRepaint; }
 
     // The window messages of the painted window; true when handled.
@@ -227,6 +229,7 @@ private:
     bool OnLButtonUp(POINT pt, LRESULT& lRes);
     bool OnCaptureChanged(LPARAM lParam);
     bool OnKeyDown(WPARAM wParam, LPARAM lParam, LRESULT& lRes);
+    bool BuildFrom(const SkinDocument& doc, IDialogBuilderCallback* pCallback);
     CControl* BuildNode(const SkinNode& node, IDialogBuilderCallback* pCallback, int depth);
     void SetHotControl(CControl* pControl);
     void TrackLeave();
@@ -248,6 +251,7 @@ private:
     HWND m_hWnd = nullptr;
     gp::CSession m_gdiplus;
     CSkinResources m_resources;
+    CSkinPreload m_preload;  // uses m_resources and GDI+: goes before them
     std::unique_ptr<CControl> m_pRoot;
     SIZE m_szInit{0, 0};
     DpiScale m_scale;
@@ -273,6 +277,7 @@ private:
     std::vector<SkinFont> m_skinFonts;
     std::map<int, FontInfo> m_fonts;
     int m_nRepaints = 0;
+    int m_nMadeAhead = 0;
     int m_nBuilt = 0;
     RECT m_rcLastRepaint{};
     std::unique_ptr<CAccessibleHost> m_pAccessible;

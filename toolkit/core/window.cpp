@@ -104,6 +104,9 @@ HWND CWindowWnd::Create(HWND hwndParent, LPCWSTR pstrName, DWORD dwStyle, DWORD 
     // Made per-monitor DPI aware whatever the host process is: the window
     // draws itself sharp at its monitor's scale instead of being stretched.
     CDpiAwarenessScope aware;
+    // The window's monitor is not known yet: its owner's, else the primary
+    // one, whose DPI a per-monitor aware thread reads as the screen's.
+    BeforeCreate(hwndParent || !aware.IsPerMonitor() ? WindowDpi(hwndParent) : ScreenDpiNow());
     HWND h = CreateWindowExW(dwExStyle, GetWindowClassName(), pstrName ? pstrName : L"", dwStyle, x, y, cx, cy,
                              hwndParent, nullptr, ThisModule(), this);
     QX_TRACE_MARK("create end");
@@ -297,6 +300,13 @@ LRESULT WindowImplBase::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM, bool& b
     return 0;
 }
 
+// The skin is read, and its first frame's pictures and fonts made on a
+// thread of their own, while the system makes the window.
+void WindowImplBase::BeforeCreate(int dpi) {
+    m_bResourcesOpen = m_pm.Resources().Open(GetResourceType(), GetSkinFolder(), GetResourceID(), GetResourceInstance());
+    if (m_bResourcesOpen) m_pm.PreloadSkin(GetSkinFile(), dpi);
+}
+
 LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, BOOL& bHandled) {
     bHandled = TRUE;
     QX_TRACE_MARK("wm-create");
@@ -307,8 +317,9 @@ LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, BOOL& bHandled) {
     m_pm.AddNotifier(this);
     // A skin that cannot be read leaves an empty window: the window class
     // then finds no controls, which it must tolerate anyway.
-    if (m_pm.Resources().Open(GetResourceType(), GetSkinFolder(), GetResourceID(), GetResourceInstance()))
+    if (m_bResourcesOpen || m_pm.Resources().Open(GetResourceType(), GetSkinFolder(), GetResourceID(), GetResourceInstance()))
         m_pm.LoadSkin(GetSkinFile(), this);
+    m_bResourcesOpen = false;
     if (!m_pm.GetRoot()) m_pm.BuildSkin(SkinDocument{}, this);
     SIZE sz = m_pm.GetScaledInitSize();
     QX_TRACE_MARK("sizing begin");

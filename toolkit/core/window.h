@@ -50,6 +50,9 @@ protected:
     virtual LPCWSTR GetWindowClassName() const = 0;
     virtual LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam);
     virtual void OnFinalMessage(HWND hWnd) {}
+    // Just before the native window is made, with the thread's DPI awareness
+    // as the window will have it; dpi is the one it will most likely get.
+    virtual void BeforeCreate(int dpi) {}
     // Destroys the native window, if any, without calling back into this object.
     void DestroyOwnWindow();
     bool RegisterWindowClass();
@@ -112,9 +115,12 @@ public:
 
 protected:
     LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+    void BeforeCreate(int dpi) override;
     virtual LRESULT OnCreate(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
 
     CPaintManager m_pm;
+    // The skin's resources were opened before the window was made.
+    bool m_bResourcesOpen = false;
 };
 
 }  // namespace toolkit

@@ -1,4 +1,5 @@
 #include "skin_document.h"
+#include <algorithm>
 #include "skin_values.h"
 #include "base/safe_xml.h"
 
@@ -57,6 +58,45 @@ bool ParseSkinDocument(const uint8_t* data, size_t size, SkinDocument& out) {
     }
     out = std::move(result);
     return true;
+}
+
+namespace {
+
+
+void CollectStartItems(const SkinNode& node, size_t nFonts, size_t limit, std::vector<StartItem>& out) {
+    bool b = true, bSelected = false, bText = false;
+    long font = 0;
+    for (const auto& [name, value] : node.attributes) {
+        if (name == L"visible" && ParseBool(value, b) && !b) return;  // nor its children
+        if (name == L"selected") ParseBool(value, bSelected);
+        if (name == L"text") bText = !value.empty();
+        if (name == L"font" && !ParseInt(value, font)) font = 0;
+    }
+    auto add = [&](const StartItem& item) {
+        if (out.size() < limit && std::find(out.begin(), out.end(), item) == out.end()) out.push_back(item);
+    };
+    auto picture = [&](const wchar_t* attribute) {
+        for (const auto& [name, value] : node.attributes) {
+            ImageDescriptor image;
+            if (name == attribute && ParseImageDescriptor(value, image) && !image.file.empty())
+                add(StartItem{image.file, -1});
+        }
+    };
+    // A selected option draws its selected picture instead of its normal one;
+    // a bar's fore picture shows once it has a value.
+    picture(L"bkimage");
+    picture(bSelected ? L"selectedimage" : L"normalimage");
+    // A font the skin lacks is drawn with its first.
+    if (bText && nFonts > 0) add(StartItem{L"", font >= 0 && static_cast<size_t>(font) < nFonts ? int(font) : 0});
+    for (const SkinNode& child : node.children) CollectStartItems(child, nFonts, limit, out);
+}
+
+}  // namespace
+
+std::vector<StartItem> StartItemsOf(const SkinDocument& doc, size_t limit) {
+    std::vector<StartItem> items;
+    for (const SkinNode& node : doc.controls) CollectStartItems(node, doc.fonts.size(), limit, items);
+    return items;
 }
 
 }  // namespace toolkit

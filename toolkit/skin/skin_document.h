@@ -36,4 +36,18 @@ struct SkinDocument {
 // "Window"). The bytes go through the hardened XML path.
 bool ParseSkinDocument(const uint8_t* data, size_t size, SkinDocument& out);
 
+// One thing a window's first frame needs: a picture (file named) or a font
+// (index into the skin's fonts).
+struct StartItem {
+    std::wstring picture;
+    int font = -1;
+    bool operator==(const StartItem& o) const { return picture == o.picture && font == o.font; }
+};
+
+// What the skin shows before any code changes it, in drawing order, each
+// once: the background and plain-state pictures (the selected one where the
+// skin selects the control) and the fonts of the texts of the controls it
+// does not hide. At most `limit` items.
+std::vector<StartItem> StartItemsOf(const SkinDocument& doc, size_t limit);
+
 }  // namespace toolkit
