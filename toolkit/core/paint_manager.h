@@ -75,7 +75,11 @@ public:
 
     void Init(HWND hWnd);
     HWND GetPaintWindow() const { return m_hWnd; }
-    CSkinResources& Resources() { return m_resources; }
+    // Stops any making ahead first: that reads the resources.
+    CSkinResources& Resources() {
+        m_preload.Finish();
+        return m_resources;
+    }
 
     // Before the window is made (the resources open): reads the skin file and
     // starts making its first frame's pictures and fonts for a window at dpi.
