@@ -99,6 +99,9 @@ std::wstring Arch()
 
 bool Exists(const std::wstring& p) { return GetFileAttributesW(p.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+// Drive letters and paths as a failure message shows them.
+std::string Narrow(const std::wstring& s) { return std::string(s.begin(), s.end()); }
+
 TEST_F(InstallPathWindowTest, FieldStartsWithTheDefaultPath)
 {
     EXPECT_EQ(FieldText(), DefaultInstallPath());
@@ -137,7 +140,7 @@ TEST_F(InstallPathWindowTest, ValidationAndDriveCheckOnTheField)
         bool bValid = ValidateInstallPath(m_wnd.Edit());
         EXPECT_EQ(bValid, c.bValid);
         if (bValid) {
-            EXPECT_EQ(CheckDriveLetter(m_wnd.Edit()), c.bDrive);
+            EXPECT_EQ(CheckDriveLetter(m_wnd.Edit()), c.bDrive) << "the system's drives: " << Narrow(GetDriveLetters());
         }
         EXPECT_EQ(FieldText(), c.after);
         for (const std::wstring& f : c.made)
@@ -152,7 +155,7 @@ TEST_F(InstallPathWindowTest, DriveCheckFlipsAndKeepsAFailedLetter)
     EXPECT_FALSE(CheckDriveLetter(m_wnd.Edit()));
     EXPECT_EQ(FieldText(), L"Q:\\x");
     SetFieldText(L"c:\\Windows");
-    EXPECT_TRUE(CheckDriveLetter(m_wnd.Edit()));
+    EXPECT_TRUE(CheckDriveLetter(m_wnd.Edit())) << "the system's drives: " << Narrow(GetDriveLetters());
     EXPECT_EQ(FieldText(), L"C:\\Windows");
 }
 
