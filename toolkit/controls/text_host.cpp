@@ -166,9 +166,19 @@ void CTextHost::Place(const RECT& rc, bool bShow) {
     int cx = rc.right - rc.left, cy = rc.bottom - rc.top;
     bool resized = cx != m_rcClient.right - m_rcClient.left || cy != m_rcClient.bottom - m_rcClient.top;
     m_rcClient = RECT{0, 0, cx, cy};
+    // Each move of a popup costs a trip to the window system (about a
+    // millisecond on Wine, several of them while a window is being made): a
+    // popup that stays hidden is placed when it shows, one already in place
+    // is left alone.
+    const bool moved = resized || pt.x != m_ptPlaced.x || pt.y != m_ptPlaced.y;
+    if (bShow == m_bShown && (!bShow || !moved)) {
+        if (resized) LayoutEdit();
+        return;
+    }
     UINT flags = SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOOWNERZORDER;
     if (bShow != m_bShown) flags |= bShow ? SWP_SHOWWINDOW : SWP_HIDEWINDOW;
     SetWindowPos(m_hHost, nullptr, pt.x, pt.y, cx, cy, flags);
+    m_ptPlaced = pt;
     m_bShown = bShow;
     if (resized) LayoutEdit();
 }

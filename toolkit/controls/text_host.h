@@ -55,6 +55,7 @@ private:
     HFONT m_hFont = nullptr;  // owned by the paint manager
     DpiScale m_scale;
     RECT m_rcClient{};
+    POINT m_ptPlaced{};  // screen place of the last move
     bool m_bShown = false;
 };
 
