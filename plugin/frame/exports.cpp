@@ -3,8 +3,9 @@
 #include "open_windows.h"
 #include "base/startup_trace.h"
 
-BOOL WINAPI DllMain(HINSTANCE hInst, DWORD, LPVOID)
+BOOL WINAPI DllMain(HINSTANCE hInst, DWORD why, LPVOID)
 {
+    if (why == DLL_PROCESS_ATTACH) QX_TRACE_MARK("dllmain");
     g_hModule = hInst;
     return TRUE;
 }
