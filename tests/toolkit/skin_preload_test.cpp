@@ -55,7 +55,7 @@ std::vector<uint32_t> CanvasPixels(WindowImplBase& w) {
 
 TEST_F(SkinPreloadTest, HandsOverTheFirstFramesPicturesAndFontsOnce) {
     CSkinPreload preload;
-    preload.Start(resources, L"test.xml", 96, true);
+    preload.Start(resources, L"test.xml", 96);
     SkinDocument doc;
     ASSERT_TRUE(preload.TakeDocument(L"test.xml", doc));
     ASSERT_EQ(doc.fonts.size(), 2u);
@@ -102,7 +102,7 @@ TEST_F(SkinPreloadTest, HandsOverTheFirstFramesPicturesAndFontsOnce) {
 
 TEST_F(SkinPreloadTest, TheSkinsOwnPictureWhereTheSetHasNone) {
     CSkinPreload preload;
-    preload.Start(resources, L"test.xml", 192, true);
+    preload.Start(resources, L"test.xml", 192);
     preload.WaitUntilMade();
     std::vector<uint32_t> pixels;
     int cx = 0, cy = 0;
@@ -115,28 +115,23 @@ TEST_F(SkinPreloadTest, TheSkinsOwnPictureWhereTheSetHasNone) {
     ExpectSameAsDecoded(L"bk.png", pixels, cx, cy);
 }
 
-TEST_F(SkinPreloadTest, NothingForAnotherFileAnUnreadableSkinOrWithoutGdiplus) {
+TEST_F(SkinPreloadTest, NothingForAnotherFileOrAnUnreadableSkin) {
     SkinDocument doc;
     std::vector<uint32_t> pixels;
     int cx = 0, cy = 0;
     bool ok = false;
     {
         CSkinPreload preload;
-        preload.Start(resources, L"test.xml", 96, true);
+        preload.Start(resources, L"test.xml", 96);
         EXPECT_FALSE(preload.TakeDocument(L"plain.xml", doc));
     }
     for (const wchar_t* file : {L"broken.xml", L"missing.xml"}) {
         CSkinPreload preload;
-        preload.Start(resources, file, 96, true);
+        preload.Start(resources, file, 96);
         EXPECT_FALSE(preload.TakeDocument(file, doc)) << file;
         preload.WaitUntilMade();
         EXPECT_FALSE(preload.TakePicture(L"bk.png", pixels, cx, cy, ok)) << file;
     }
-    CSkinPreload preload;
-    preload.Start(resources, L"test.xml", 96, false);
-    EXPECT_TRUE(preload.TakeDocument(L"test.xml", doc)) << "the skin is still read ahead";
-    preload.WaitUntilMade();
-    EXPECT_FALSE(preload.TakePicture(L"bk.png", pixels, cx, cy, ok)) << "no pictures without GDI+";
 }
 
 TEST_F(SkinPreloadTest, StoppedAtAnyPoint) {
@@ -144,12 +139,12 @@ TEST_F(SkinPreloadTest, StoppedAtAnyPoint) {
     // taken, nothing left running, no crash.
     for (int i = 0; i < 20; ++i) {
         CSkinPreload preload;
-        preload.Start(resources, L"test.xml", 96 + 48 * (i % 3), true);
-        if (i % 2) preload.Start(resources, L"plain.xml", 96, true);
+        preload.Start(resources, L"test.xml", 96 + 48 * (i % 3));
+        if (i % 2) preload.Start(resources, L"plain.xml", 96);
         if (i % 4 == 0) preload.Finish();
     }
     CSkinPreload preload;
-    preload.Start(resources, L"test.xml", 96, true);
+    preload.Start(resources, L"test.xml", 96);
     preload.Finish();
     SkinDocument doc;
     EXPECT_FALSE(preload.TakeDocument(L"test.xml", doc)) << "let go of by Finish";

@@ -56,19 +56,26 @@ const Api* GetApi() {
     return loaded ? &s_api : nullptr;
 }
 
-CSession::CSession() {
+CSession::CSession(bool bStart) {
+    if (bStart) Start();
+}
+
+bool CSession::Start() {
+    if (m_bTried) return m_bOk;
+    m_bTried = true;
     const Api* api = GetApi();
-    if (!api) return;
+    if (!api) return false;
     std::lock_guard<std::mutex> lock(s_sessionMutex);
     if (s_nSessions == 0) {
         StartupInput input;
         QX_TRACE_MARK("gdiplus-start begin");
         Status started = api->GdiplusStartup(&s_token, &input, nullptr);
         QX_TRACE_MARK("gdiplus-start end");
-        if (started != 0) return;
+        if (started != 0) return false;
     }
     ++s_nSessions;
     m_bOk = true;
+    return true;
 }
 
 CSession::~CSession() {

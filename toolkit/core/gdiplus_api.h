@@ -112,13 +112,17 @@ const Api* GetApi();
 // Keeps GDI+ started; the first session starts it, the last one shuts it down.
 class CSession {
 public:
-    CSession();
+    // Started at once, or (bStart false) at the first Start.
+    explicit CSession(bool bStart = true);
     ~CSession();
     CSession(const CSession&) = delete;
     CSession& operator=(const CSession&) = delete;
+    // Starts it if it was not; whether GDI+ is started.
+    bool Start();
     bool Ok() const { return m_bOk; }
 private:
     bool m_bOk = false;
+    bool m_bTried = false;
 };
 
 }  // namespace gp

@@ -253,7 +253,9 @@ private:
     bool IgnoresInput(UINT uMsg) const;
 
     HWND m_hWnd = nullptr;
-    gp::CSession m_gdiplus;
+    // Started when the window is made: until then the thread that makes the
+    // first frame ahead loads and starts GDI+, off the window's thread.
+    gp::CSession m_gdiplus{false};
     CSkinResources m_resources;
     CSkinPreload m_preload;  // uses m_resources and GDI+: goes before them
     std::unique_ptr<CControl> m_pRoot;

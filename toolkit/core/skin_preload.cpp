@@ -150,26 +150,31 @@ void DeleteSkinFont(FontInfo& font) {
 
 // ---- CSkinPreload -----------------------------------------------------------
 
-void CSkinPreload::Start(const CSkinResources& resources, const std::wstring& file, int dpi, bool bGdiplus) {
+void CSkinPreload::Start(const CSkinResources& resources, const std::wstring& file, int dpi) {
     Finish();
     m_strFile = file;
     m_nDpi = DpiScale(dpi).Dpi();
-    m_bGdiplus = bGdiplus;
     m_pResources = &resources;
     m_bStop = false;
     m_document = Document::Reading;
     m_thread.Reset(CreateThread(nullptr, 0, ThreadProc, this, 0, nullptr));
-    if (!m_thread) ReadDocument();  // no thread: the rest is made as it is asked for
+    if (!m_thread) ReadDocument(false);  // no thread: the rest is made as it is asked for
 }
 
 DWORD WINAPI CSkinPreload::ThreadProc(void* self) {
     auto* p = static_cast<CSkinPreload*>(self);
-    p->ReadDocument();
+    bool bGdiplus = false;
+    try {
+        p->m_pGdiplus = std::make_unique<gp::CSession>();
+        bGdiplus = p->m_pGdiplus->Ok();
+    } catch (...) {
+    }
+    p->ReadDocument(bGdiplus);
     p->Run();
     return 0;
 }
 
-void CSkinPreload::ReadDocument() {
+void CSkinPreload::ReadDocument(bool bGdiplus) {
     SkinDocument doc;
     std::list<Job> jobs;
     bool ok = false;
@@ -178,7 +183,7 @@ void CSkinPreload::ReadDocument() {
         ok = m_pResources->Load(m_strFile, bytes) && ParseSkinDocument(bytes.data(), bytes.size(), doc);
         QX_TRACE_MARK("preload skin parsed", m_strFile.c_str());
         const int factor = ChoosePictureSet(m_nDpi, PICTURE_SETS);
-        for (const StartItem& item : ok && m_bGdiplus ? StartItemsOf(doc, MAX_START_ITEMS) : std::vector<StartItem>{}) {
+        for (const StartItem& item : ok && bGdiplus ? StartItemsOf(doc, MAX_START_ITEMS) : std::vector<StartItem>{}) {
             Job job;
             if (item.font >= 0) {
                 job.font = item.font;
@@ -318,6 +323,7 @@ void CSkinPreload::Finish() {
     }
     if (m_thread) WaitForSingleObject(m_thread.Get(), INFINITE);
     m_thread.Reset();
+    m_pGdiplus.reset();
     for (Job& job : m_jobs) DeleteSkinFont(job.made);
     m_jobs.clear();
     m_read = SkinDocument{};

@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 #include "base/handle.h"
@@ -46,7 +47,9 @@ public:
 
     // Starts reading the skin file and making what its first frame needs, for
     // a window at dpi. The resources must stay open and unchanged until Finish.
-    void Start(const CSkinResources& resources, const std::wstring& file, int dpi, bool bGdiplus);
+    // The thread starts GDI+ (loading it is the dearest part) and keeps it
+    // started until Finish.
+    void Start(const CSkinResources& resources, const std::wstring& file, int dpi);
     // The document Start read for this file (waited for); false when there is none.
     bool TakeDocument(const std::wstring& file, SkinDocument& doc);
     // True with the picture's result (ok false: it could not be read) when it
@@ -73,8 +76,9 @@ private:
         FontInfo made;
     };
     static DWORD WINAPI ThreadProc(void* self);
-    // Reads and parses the skin and lists what its first frame needs.
-    void ReadDocument();
+    // Reads and parses the skin and lists what its first frame needs (with
+    // GDI+ started, the pictures and fonts too).
+    void ReadDocument(bool bGdiplus);
     void Run();
     // Under the lock: waits while the job is being made and takes it.
     bool TakeJob(Job& job);
@@ -82,7 +86,9 @@ private:
     const CSkinResources* m_pResources = nullptr;
     std::wstring m_strFile;
     int m_nDpi = 0;
-    bool m_bGdiplus = false;
+    // Made by the thread, let go of by Finish (by then the window's own
+    // session holds GDI+: the thread's pictures and fonts stay valid).
+    std::unique_ptr<gp::CSession> m_pGdiplus;
     // Under the lock from here on.
     enum class Document { None, Reading, Read };
     Document m_document = Document::None;
