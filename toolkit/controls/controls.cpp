@@ -482,33 +482,32 @@ void CTextField::Paint(CCanvas& canvas, const RECT& rcDirty) {
 
 // The native field is made when the field is first shown: making one is most
 // of a window's start-up, and many fields sit on pages shown later or never.
-// A rich-edit control on the first page, dearer than the whole first frame,
-// is made just after that frame; its popup, cheap, is made at once, so that
-// the fields' popups keep the order they were made in.
+// A rich-edit field on the first page, its control dearer than the whole
+// first frame, is made just after that frame (the frame shows its
+// background meanwhile), and its popup goes under the fields' popups made
+// before it, where it would lie had it been made at once.
 void CTextField::SyncHost() {
     if (!m_pManager) return;
     RECT rc = Deflated(m_rcTextPadding);
     bool show = IsShown() && !IsRectEmpty(&rc);
     HWND hWnd = m_pManager->GetPaintWindow();
-    bool made = false, madeLate = false;
+    bool made = false;
     if (!m_pHost && show && hWnd) {
-        bool late = GetKind() == ControlKind::RichEdit && !m_pManager->FirstFrameShown();
+        if (GetKind() == ControlKind::RichEdit && !m_pManager->FirstFrameShown()) {
+            m_bMadeLate = true;
+            m_pManager->MakeFieldAfterFirstFrame();
+            return;
+        }
         m_pHost = new CTextHost();
         QX_TRACE_MARK("text host begin");
-        bool created = m_pHost->Create(hWnd, *this, !late);
+        bool created = m_pHost->Create(hWnd, *this, true);
         QX_TRACE_MARK("text host end");
         if (!created) {
             delete m_pHost;
             m_pHost = nullptr;
             return;
         }
-        if (late) m_pManager->MakeFieldAfterFirstFrame();
-        made = !late;
-    } else if (m_pHost && !m_pHost->GetEdit() && show && m_pManager->FirstFrameShown()) {
-        QX_TRACE_MARK("text control begin");
-        made = m_pHost->MakeEdit(*this);
-        QX_TRACE_MARK("text control end");
-        madeLate = made;
+        made = true;
     }
     if (made) {
         m_pHost->SetText(m_strText);
@@ -516,9 +515,7 @@ void CTextField::SyncHost() {
         m_pManager->ControlChanged(this, ControlChange::NativeWindowMade);
     }
     if (m_pHost) m_pHost->Place(rc, show);
-    // Its popup goes where one made with its control would lie: under the
-    // fields' popups made before it.
-    if (madeLate) m_pHost->PutUnderOtherFields();
+    if (made && m_bMadeLate) m_pHost->PutUnderOtherFields();
 }
 
 // ---- CContainer -------------------------------------------------------------

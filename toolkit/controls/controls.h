@@ -272,6 +272,7 @@ protected:
     int m_nMaxChars = 0;
     std::wstring m_strPlaceholder;
     CTextHost* m_pHost = nullptr;
+    bool m_bMadeLate = false;  // waited for the first frame
 };
 
 class CEdit : public CTextField {
