@@ -1,9 +1,11 @@
 #include "window_driver.h"
 #include <gtest/gtest.h>
 #include <zlib.h>
-#include <chrono>
+#include <atomic>
+#include <cstdio>
 #include <memory>
 #include <mutex>
+#include "base/handle.h"
 #include "support/build_paths.h"
 #include "toolkit/toolkit.h"
 
@@ -26,29 +28,39 @@ bool OnWindowThread(HWND hWnd, const std::function<void()>& fn, DWORD timeoutMs)
         fn();
         return true;
     }
+    // Shared with the closure, which may outlive this call. Once fn has
+    // started it may write into the caller's frame, so from then on the
+    // caller waits for it however long it takes; only a call that has not
+    // started is given up, and then it never runs.
+    enum : int { kQueued, kRunning, kDone, kAbandoned };
     struct Call {
-        HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        std::timed_mutex running;
-        bool bAbandoned = false;
+        base::CKernelHandle done{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+        std::atomic<int> state{kQueued};
         std::function<void()> fn;
-        ~Call() { CloseHandle(done); }
     };
     auto call = std::make_shared<Call>();
+    if (!call->done) return false;
     call->fn = fn;
     if (!RunOnWindowThread(hWnd, [call] {
-            std::lock_guard<std::timed_mutex> hold(call->running);
-            if (call->bAbandoned) return;
+            int queued = kQueued;
+            if (!call->state.compare_exchange_strong(queued, kRunning)) return;
+            // Marked done even when fn throws, or the caller would wait forever.
+            struct Finish {
+                Call& c;
+                ~Finish() { c.state = kDone; SetEvent(c.done.Get()); }
+            } finish{*call};
             call->fn();
-            SetEvent(call->done);
         }))
         return false;
-    if (WaitForSingleObject(call->done, timeoutMs) == WAIT_OBJECT_0) return true;
-    // Given up: fn must not run later, when what it refers to in the caller's
-    // frame is gone. One already running is let finish (bounded).
-    if (!call->running.try_lock_for(std::chrono::milliseconds(timeoutMs))) return false;
-    call->bAbandoned = true;
-    call->running.unlock();
-    return WaitForSingleObject(call->done, 0) == WAIT_OBJECT_0;
+    if (WaitForSingleObject(call->done.Get(), timeoutMs) == WAIT_OBJECT_0) return true;
+    int queued = kQueued;
+    if (call->state.compare_exchange_strong(queued, kAbandoned)) return false;
+    if (WaitForSingleObject(call->done.Get(), timeoutMs) != WAIT_OBJECT_0) {
+        std::fprintf(stderr, "OnWindowThread: still running on the window's thread after %lu ms\n",
+                     static_cast<unsigned long>(2 * timeoutMs));
+        WaitForSingleObject(call->done.Get(), INFINITE);
+    }
+    return true;
 }
 
 ControlState ReadControl(HWND hWnd, const std::wstring& name) {
@@ -132,6 +144,67 @@ bool ClickControl(HWND hWnd, const std::wstring& name) {
     return true;
 }
 
+namespace {
+
+// One real input at a time: the watch below is the process's.
+std::mutex s_inputMutex;
+// What the window's thread must take from its queue for the input to be
+// through: the last event's messages, tagged with this input's extra info
+// (so neither a posted look-alike nor a leftover of an earlier input counts).
+std::atomic<ULONG_PTR> s_watchTag{0};
+std::atomic<UINT> s_watchMsg1{0}, s_watchMsg2{0};
+std::atomic<WPARAM> s_watchVk{0};  // 0: any
+std::atomic<bool> s_bWatchTaken{false};
+
+// Runs on the window's thread as it takes a message from its queue.
+LRESULT CALLBACK WatchTakenInput(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HC_ACTION && (wParam & PM_REMOVE)) {
+        const MSG* m = reinterpret_cast<const MSG*>(lParam);
+        if ((m->message == s_watchMsg1 || m->message == s_watchMsg2) &&
+            (s_watchVk == 0 || m->wParam == s_watchVk) &&
+            static_cast<ULONG_PTR>(GetMessageExtraInfo()) == s_watchTag)
+            s_bWatchTaken = true;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+using CHook = base::CHandle<base::NullNoneTraits<HHOOK, &UnhookWindowsHookEx>>;
+
+// Sends the events through the system's input queue and returns once hWnd's
+// thread has taken the last of them (lastMsg1/lastMsg2 with wParam lastVk)
+// and its handler has returned. Nothing in the queue is no proof: it holds
+// both before the input arrives and after it is gone. A window the input
+// closed is not waited for.
+void SendAndWaitHandled(HWND hWnd, INPUT* in, UINT n, UINT lastMsg1, UINT lastMsg2, WPARAM lastVk,
+                        const char* what) {
+    std::lock_guard<std::mutex> one(s_inputMutex);
+    static ULONG_PTR s_nextTag = 0x51580000;
+    const ULONG_PTR tag = ++s_nextTag;
+    for (UINT i = 0; i < n; ++i) {
+        if (in[i].type == INPUT_KEYBOARD) in[i].ki.dwExtraInfo = tag;
+        else if (in[i].type == INPUT_MOUSE) in[i].mi.dwExtraInfo = tag;
+    }
+    s_watchTag = tag;
+    s_watchMsg1 = lastMsg1;
+    s_watchMsg2 = lastMsg2;
+    s_watchVk = lastVk;
+    s_bWatchTaken = false;
+    CHook hook(SetWindowsHookExW(WH_GETMESSAGE, WatchTakenInput, nullptr, GetWindowThreadProcessId(hWnd, nullptr)));
+    if (!hook) {
+        ADD_FAILURE() << "could not watch the window's thread for the " << what;
+        return;
+    }
+    if (SendInput(n, in, sizeof(INPUT)) != n) ADD_FAILURE() << "the system refused the " << what;
+    const bool bTaken = WaitFor([&] { return s_bWatchTaken.load() || !IsWindow(hWnd); }, 10000);
+    if (!bTaken) ADD_FAILURE() << "the window's thread did not take the " << what << " from its queue";
+    // Taken is not yet handled: a closure posted now runs after the handler
+    // of the last event has returned (and after anything it posted).
+    if (!OnWindowThread(hWnd, [] {}, 10000) && IsWindow(hWnd))
+        ADD_FAILURE() << "the window's thread did not come back from the " << what;
+}
+
+}  // namespace
+
 void RealClickAt(HWND hWnd, POINT pt) {
     POINT scr = pt;
     ClientToScreen(hWnd, &scr);
@@ -145,15 +218,8 @@ void RealClickAt(HWND hWnd, POINT pt) {
     in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
     in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
     in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    SendInput(3, in, sizeof(INPUT));
-    // Done when the window's thread has taken the input from its queue: the
-    // press has passed its pre-filters before anything posted after it.
-    const bool bTaken = WaitFor([&] {
-        bool bPending = true;
-        OnWindowThread(hWnd, [&] { bPending = HIWORD(GetQueueStatus(QS_MOUSEBUTTON)) != 0; });
-        return !bPending;
-    }, 2000);
-    if (!bTaken) ADD_FAILURE() << "the window's thread did not take the click from its queue";
+    // Over a caption-like part the release comes as its non-client form.
+    SendAndWaitHandled(hWnd, in, 3, WM_LBUTTONUP, WM_NCLBUTTONUP, 0, "click");
 }
 
 bool RealClickControl(HWND hWnd, const std::wstring& name) {
@@ -192,16 +258,8 @@ void RealPressKey(HWND hWnd, UINT vk, bool bShift) {
     key(vk, false);
     key(vk, true);
     if (bShift) key(VK_SHIFT, true);
-    SendInput(n, in, sizeof(INPUT));
-    // Handled once the window's thread has taken the keys from its queue and
-    // come back to it (a window the key closed has nothing left to take).
-    (void)WaitFor([&] {
-        bool bPending = true;
-        if (!OnWindowThread(hWnd, [&] { bPending = HIWORD(GetQueueStatus(QS_KEY)) != 0; }, 1000)) return true;
-        return !bPending;
-    }, 2000);
-    Pump(30);
-    (void)OnWindowThread(hWnd, [] {}, 1000);
+    // A window without the focus gets its keys as the system's kind.
+    SendAndWaitHandled(hWnd, in, n, WM_KEYUP, WM_SYSKEYUP, bShift ? VK_SHIFT : vk, "key");
 }
 
 void TypeText(HWND target, const std::wstring& text) {

@@ -34,8 +34,10 @@ struct ControlState {
 // A visible top-level window of the class, waited for up to timeoutMs.
 HWND FindToolkitWindow(const wchar_t* className, DWORD timeoutMs = 5000);
 
-// Runs fn on hWnd's thread and waits for it; false on timeout or when the
-// window is gone.
+// Runs fn on hWnd's thread and waits for it. False when it did not run: the
+// window is gone, or fn had not started within timeoutMs (it never runs
+// then). Once started, fn is waited for to its end, since it may write into
+// the caller's frame.
 bool OnWindowThread(HWND hWnd, const std::function<void()>& fn, DWORD timeoutMs = 5000);
 
 ControlState ReadControl(HWND hWnd, const std::wstring& name);
@@ -56,7 +58,7 @@ void ClickAt(HWND hWnd, POINT pt);
 // The same through the system's input queue (SendInput at the screen point),
 // as a person's click arrives: the window under the pointer is activated and
 // takes the focus before the press reaches its message loop. Returns once
-// the window's thread has taken the press and release from its queue.
+// the window's thread has taken the release from its queue and handled it.
 void RealClickAt(HWND hWnd, POINT pt);
 bool RealClickControl(HWND hWnd, const std::wstring& name);
 // Press at from, move to to, release there (client coordinates at the
