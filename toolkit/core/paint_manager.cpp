@@ -610,10 +610,11 @@ void CPaintManager::OnWindowShown() {
     if (!m_hWnd) return;
     QX_TRACE_MARK("window shown");
     Update();
-    if (m_bLayered && m_canvas.IsReady()) {
+    if (m_bLayered && m_canvas.IsReady() && !m_bPresentedEarly) {
         Present(RECT{0, 0, m_canvas.Width(), m_canvas.Height()});
         NoteFirstFrame();
     }
+    m_bPresentedEarly = false;
     if (m_pRoot) m_pRoot->OnWindowMoved();
 }
 
@@ -809,6 +810,15 @@ bool CPaintManager::OnPaint(LRESULT& lRes) {
 }
 
 bool CPaintManager::OnNcActivate(LRESULT& lRes) {
+    // A window shown with the activation is visible from here on: its first
+    // frame goes out before the focus and the input method are set up.
+    if (m_bLayered && !m_bFirstFrame && m_canvas.IsReady() && IsWindowVisible(m_hWnd)) {
+        QX_TRACE_MARK("early present");
+        Update();
+        Present(RECT{0, 0, m_canvas.Width(), m_canvas.Height()});
+        NoteFirstFrame();
+        m_bPresentedEarly = true;
+    }
     if (IsIconic(m_hWnd)) return false;
     lRes = TRUE;
     return true;

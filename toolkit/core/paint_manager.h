@@ -275,6 +275,7 @@ private:
     bool m_bNeedLayout = true;
     bool m_bUpdatePosted = false;
     bool m_bFirstFrame = false;
+    bool m_bPresentedEarly = false;
     bool m_bFieldsWaiting = false;
     RECT m_rcDirty{};
     CCanvas m_canvas;
