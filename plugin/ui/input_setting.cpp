@@ -69,7 +69,6 @@ void CInputSetting::InitWindow()
     }
     m_iInstState = INST_STATE_START;
     ShowInstPage();
-    SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     CControl* pPath = FindControl(L"edtSetInstallPath");
     SetDefaultInstallPath(pPath);
     // The script's folder (/D=, InstallDirRegKey, InstallDir) is where the

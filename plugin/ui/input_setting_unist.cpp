@@ -69,12 +69,6 @@ void CInputSettingUnist::InitWindow()
     if (auto* p = FindControlAs<toolkit::CTextField>(L"reasonEdit")) p->SetPlaceholder(p->GetText());
     m_iUninstState = UNINST_STATE_START;
     ShowUninstPage(UNINST_STATE_START);
-    MakeTopmost();
-}
-
-void CInputSettingUnist::MakeTopmost()
-{
-    SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void CInputSettingUnist::ShowUninstPage(int iState)

@@ -41,8 +41,6 @@ public:
     void CollectReasons();
     void Finish();
     void ShowUnfinished();
-    // Above every window that is not topmost itself; neither moved nor resized.
-    void MakeTopmost();
 
     int GetUninstState() const { return m_iUninstState; }
     // Fixed when the uninstall starts, before the worker thread exists.

@@ -29,7 +29,10 @@ void COpenWindow::Run(std::unique_ptr<CPluginWindow> pWnd, const wchar_t* title)
     // Reachable before the native window exists: its first messages may
     // already ask for it.
     OpenOf(m_kind).store(m_pWnd.get());
-    if (!m_pWnd->Create(nullptr, title, toolkit::UI_WNDSTYLE_DIALOG, 0)) return;
+    // Both windows stay above the others: made in the topmost band rather than
+    // moved there once made, one trip less to the window system before the
+    // first frame.
+    if (!m_pWnd->Create(nullptr, title, toolkit::UI_WNDSTYLE_DIALOG, WS_EX_TOPMOST)) return;
     m_pWnd->ShowWithIcon();
     Step(WindowLifeStep::Shown);
     toolkit::CPaintManager::MessageLoop();

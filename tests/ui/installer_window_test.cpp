@@ -121,6 +121,7 @@ TEST_F(InstallerWindowTest, PagesHaveTheSkinLayoutAtTheDisplayScale)
     bool bShown = RunInstaller(host, L"", [&](HWND h) {
         ASSERT_TRUE(h);
         ASSERT_TRUE(WaitFor([&] { return OnStartPage(h); }));
+        EXPECT_TRUE(GetWindowLongW(h, GWL_EXSTYLE) & WS_EX_TOPMOST) << "above every window that is not topmost";
         RECT rc;
         GetWindowRect(h, &rc);
         EXPECT_EQ(rc.right - rc.left, Scaled(520));

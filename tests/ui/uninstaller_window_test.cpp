@@ -266,6 +266,7 @@ TEST_F(UninstallerTest, OpensOnTheStartPage)
         EXPECT_STREQ(title, L"Velk极速五笔输入法卸载程序");
         EXPECT_EQ(DWORD(GetWindowLongW(h, GWL_STYLE)) & 0xFFFF0000u, 0x96C80000u);
         EXPECT_EQ(GetWindow(h, GW_OWNER), nullptr);
+        EXPECT_TRUE(GetWindowLongW(h, GWL_EXSTYLE) & WS_EX_TOPMOST) << "above every window that is not topmost";
         RECT rc;
         GetWindowRect(h, &rc);
         EXPECT_EQ(rc.right - rc.left, Scaled(498));
