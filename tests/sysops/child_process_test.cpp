@@ -229,7 +229,6 @@ TEST(DeleteDirectoryChild, FromTheScriptFunctionOfEachRealWindow)
         EXPECT_EQ(d.topmost, 0) << c.what << ": the window stayed in the topmost band";
         qxtest::ExpectOnTop(d.z, ReadFile(styleFile), -1, -1, c.what);
     }
-    // Whether a window leaves that band is shown by the stand-in cases above:
-    // Wine puts neither skinned window there (each owns the popups of its
-    // text fields), so here the band says nothing.
+    // The real window is made in the topmost band, so the band it is in
+    // while the message shows is checked here as with the stand-ins above.
 }
