@@ -33,6 +33,14 @@ protected:
         RegisterSetup(host, {});
         RegisterSetupPost(host, {});
     }
+    // An install that runs until goOn is set, then finishes.
+    void RegisterInstallHeldBy(CSignal& goOn)
+    {
+        RegisterSetup(host, [this, &goOn] {
+            EXPECT_TRUE(goOn.Wait(20000));
+            host.Call(InstallFinish);
+        });
+    }
     // The script's thread has an apartment of its own, as a setup's main
     // thread has OLE, and it outlives the window: the reader's proxies are
     // let go of after the window has gone.
@@ -704,10 +712,7 @@ TEST_F(InstallerAccessibilityTest, WindowBehindABoxTakesNoInput)
 TEST_F(InstallerAccessibilityTest, ReaderHearsTheBoxOpenAndTheFocusLandLast)
 {
     CSignal goOn;
-    RegisterSetup(host, [&] {
-        EXPECT_TRUE(goOn.Wait(20000));
-        host.Call(InstallFinish);
-    });
+    RegisterInstallHeldBy(goOn);
     bool bShown = RunInstaller(host, L"VelkIme", [&](HWND h) {
         ASSERT_TRUE(h);
         CAccApartment apartment;
@@ -791,10 +796,7 @@ TEST_F(InstallerAccessibilityTest, RingOnEveryFocusableControl)
 {
     CImeLayoutKey layout(0xE0350804, L"VelkimeWubi.ime");
     CSignal goOn;
-    RegisterSetup(host, [&] {
-        EXPECT_TRUE(goOn.Wait(20000));
-        host.Call(InstallFinish);
-    });
+    RegisterInstallHeldBy(goOn);
     bool bShown = RunInstaller(host, L"VelkIme", [&](HWND h) {
         ASSERT_TRUE(h);
         ASSERT_TRUE(WaitShown(h, L"btnInstallNow"));

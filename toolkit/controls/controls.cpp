@@ -500,7 +500,7 @@ void CTextField::SyncHost() {
         }
         m_pHost = new CTextHost();
         QX_TRACE_MARK("text host begin");
-        bool created = m_pHost->Create(hWnd, *this, true);
+        bool created = m_pHost->Create(hWnd, *this);
         QX_TRACE_MARK("text host end");
         if (!created) {
             delete m_pHost;

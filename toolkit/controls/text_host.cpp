@@ -58,7 +58,7 @@ CTextHost::~CTextHost() {
     }
 }
 
-bool CTextHost::Create(HWND hOwner, const CTextField& field, bool bEdit) {
+bool CTextHost::Create(HWND hOwner, const CTextField& field) {
     HINSTANCE hInst = ThisModule();
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
@@ -78,13 +78,11 @@ bool CTextHost::Create(HWND hOwner, const CTextField& field, bool bEdit) {
     if (!m_hHost) return false;
     SetWindowLongPtrW(m_hHost, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetPropW(m_hHost, TEXT_HOST_OWNER_PROP, hOwner);
-    m_brush.Reset(CreateSolidBrush(m_crBack));  // the popup's ground until the control comes
-    return !bEdit || MakeEdit(field);
+    return MakeEdit(field);
 }
 
 bool CTextHost::MakeEdit(const CTextField& field) {
     if (!m_hHost) return false;
-    if (m_hEdit) return true;
     HINSTANCE hInst = ThisModule();
     m_bMultiLine = field.IsMultiLine();
     const wchar_t* cls = L"EDIT";

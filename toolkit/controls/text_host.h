@@ -22,10 +22,8 @@ public:
     CTextHost(const CTextHost&) = delete;
     CTextHost& operator=(const CTextHost&) = delete;
 
-    // The popup, and with bEdit the text control in it; without, MakeEdit
-    // adds that later (the popup alone costs little, a rich-edit control much).
-    bool Create(HWND hOwner, const CTextField& field, bool bEdit = true);
-    bool MakeEdit(const CTextField& field);
+    // The popup and the text control in it.
+    bool Create(HWND hOwner, const CTextField& field);
     // Colours, font, limits and the window's scale from the field.
     void Configure(const CTextField& field);
     // rc in the owner's client coordinates.
@@ -41,6 +39,7 @@ public:
     HWND GetEdit() const { return m_hEdit; }
 
 private:
+    bool MakeEdit(const CTextField& field);
     static LRESULT CALLBACK HostProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
     void LayoutEdit();
 

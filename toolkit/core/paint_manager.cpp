@@ -157,6 +157,7 @@ bool CPaintManager::OnDpiChanged(WPARAM wParam, LPARAM lParam) {
 }
 
 void CPaintManager::Init(HWND hWnd) {
+    // From here on the window's own session holds GDI+.
     m_gdiplus.Start();
     m_hWnd = hWnd;
     m_pAccessible->OnWindowMade();
@@ -224,7 +225,6 @@ bool CPaintManager::BuildSkin(const SkinDocument& doc, IDialogBuilderCallback* p
 }
 
 bool CPaintManager::BuildFrom(const SkinDocument& doc, IDialogBuilderCallback* pCallback) {
-    m_gdiplus.Start();  // text fields take their fonts as they are made
     m_nBuilt = 0;
     for (const auto& [name, value] : doc.window) ApplyWindowAttribute(name, value);
     m_skinFonts = doc.fonts;
@@ -553,7 +553,6 @@ void CPaintManager::Present(const RECT& rc) {
 }
 
 void CPaintManager::Update() {
-    m_gdiplus.Start();
     m_bUpdatePosted = false;
     if (!m_hWnd) return;
     RECT client = ClientRectOf(m_hWnd);
@@ -637,7 +636,7 @@ bool CPaintManager::DecodePicture(const std::wstring& name, std::vector<uint32_t
         ++m_nMadeAhead;
         return ok;
     }
-    return m_gdiplus.Start() && DecodeSkinPicture(m_resources, name, pixels, cx, cy);
+    return m_gdiplus.Ok() && DecodeSkinPicture(m_resources, name, pixels, cx, cy);
 }
 
 ImageInfo CPaintManager::GetImage(const std::wstring& name) {
@@ -694,7 +693,7 @@ const FontInfo* CPaintManager::GetFont(int index) {
     if (it != m_fonts.end()) return &it->second;
     FontInfo info;
     if (index >= 0 && m_preload.TakeFont(index, m_scale.Dpi(), info)) ++m_nMadeAhead;
-    else info = MakeSkinFont(index >= 0 ? m_skinFonts[static_cast<size_t>(index)] : SkinFont{}, m_scale, m_gdiplus.Start());
+    else info = MakeSkinFont(index >= 0 ? m_skinFonts[static_cast<size_t>(index)] : SkinFont{}, m_scale, m_gdiplus.Ok());
     return &(m_fonts[index] = info);
 }
 

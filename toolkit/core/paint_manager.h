@@ -75,6 +75,7 @@ public:
 
     void Init(HWND hWnd);
     HWND GetPaintWindow() const { return m_hWnd; }
+    bool ResourcesOpen() const { return m_resources.IsOpen(); }
     // Stops any making ahead first: that reads the resources.
     CSkinResources& Resources() {
         m_preload.Finish();
@@ -253,8 +254,9 @@ private:
     bool IgnoresInput(UINT uMsg) const;
 
     HWND m_hWnd = nullptr;
-    // Started when the window is made: until then the thread that makes the
-    // first frame ahead loads and starts GDI+, off the window's thread.
+    // Started by Init, when the window is made: until then the thread that
+    // makes the first frame ahead loads and starts GDI+, off the window's
+    // thread.
     gp::CSession m_gdiplus{false};
     CSkinResources m_resources;
     CSkinPreload m_preload;  // uses m_resources and GDI+: goes before them

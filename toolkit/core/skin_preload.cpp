@@ -219,55 +219,38 @@ bool CSkinPreload::TakeDocument(const std::wstring& file, SkinDocument& doc) {
 
 void CSkinPreload::Run() {
     for (;;) {
-        Job* job = nullptr;
+        std::list<Job>::iterator job;
         {
             CLockScope lock(m_lock);
             if (m_bStop) return;
-            for (Job& j : m_jobs)
-                if (j.state == State::Queued) {
-                    j.state = State::Busy;
-                    job = &j;
-                    break;
-                }
-            if (!job) return;
+            job = std::find_if(m_jobs.begin(), m_jobs.end(), [](const Job& j) { return j.state == State::Queued; });
+            if (job == m_jobs.end()) return;
+            job->state = State::Busy;
         }
-        Job made;
+        // Nobody else touches a busy job: its results are written here and
+        // published with its state, under the lock.
         bool bMade = false;
         try {
             QX_TRACE_MARK("preload begin", job->picture.c_str());
-            if (job->picture.empty()) made.made = MakeSkinFont(job->skinFont, DpiScale(m_nDpi), true);
-            else made.ok = DecodeSkinPicture(*m_pResources, job->picture, made.pixels, made.cx, made.cy);
+            if (job->picture.empty()) job->made = MakeSkinFont(job->skinFont, DpiScale(m_nDpi), true);
+            else job->ok = DecodeSkinPicture(*m_pResources, job->picture, job->pixels, job->cx, job->cy);
             QX_TRACE_MARK("preload end", job->picture.c_str());
             bMade = true;
         } catch (...) {
             // Out of memory, say: the window's own thread tries again.
         }
         CLockScope lock(m_lock);
-        if (bMade) {
-            job->pixels = std::move(made.pixels);
-            job->cx = made.cx;
-            job->cy = made.cy;
-            job->ok = made.ok;
-            job->made = made.made;
-            job->state = State::Made;
-            // Where the set has no such picture the skin's own is drawn.
-            if (!job->picture.empty() && !made.ok && !job->fallback.empty()) {
-                const std::wstring fallback = job->fallback;
-                const bool bListed = std::any_of(m_jobs.begin(), m_jobs.end(),
-                                                 [&](const Job& j) { return j.picture == fallback; });
-                if (!bListed) {
-                    Job next;
-                    next.picture = fallback;
-                    try {
-                        m_jobs.insert(std::next(std::find_if(m_jobs.begin(), m_jobs.end(),
-                                                             [&](const Job& j) { return &j == job; })),
-                                      std::move(next));
-                    } catch (...) {
-                    }
-                }
+        job->state = bMade ? State::Made : State::Gone;
+        // Where the set has no such picture the skin's own is drawn.
+        const std::wstring& fallback = job->fallback;
+        if (bMade && !job->picture.empty() && !job->ok && !fallback.empty() &&
+            std::none_of(m_jobs.begin(), m_jobs.end(), [&](const Job& j) { return j.picture == fallback; })) {
+            try {
+                Job next;
+                next.picture = fallback;
+                m_jobs.insert(std::next(job), std::move(next));
+            } catch (...) {
             }
-        } else {
-            job->state = State::Gone;
         }
         WakeAllConditionVariable(&m_changed);
     }

@@ -25,6 +25,7 @@ public:
 
     bool Open(SkinResourceType type, const std::wstring& folder, UINT resourceId, HINSTANCE hModule);
     bool Load(const std::wstring& name, std::vector<uint8_t>& out) const;
+    bool IsOpen() const { return m_bOpen; }
 
 private:
     SkinResourceType m_type = SkinResourceType::File;

@@ -303,8 +303,8 @@ LRESULT WindowImplBase::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM, bool& b
 // The skin is read, and its first frame's pictures and fonts made on a
 // thread of their own, while the system makes the window.
 void WindowImplBase::BeforeCreate(int dpi) {
-    m_bResourcesOpen = m_pm.Resources().Open(GetResourceType(), GetSkinFolder(), GetResourceID(), GetResourceInstance());
-    if (m_bResourcesOpen) m_pm.PreloadSkin(GetSkinFile(), dpi);
+    if (m_pm.Resources().Open(GetResourceType(), GetSkinFolder(), GetResourceID(), GetResourceInstance()))
+        m_pm.PreloadSkin(GetSkinFile(), dpi);
 }
 
 LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, BOOL& bHandled) {
@@ -317,9 +317,9 @@ LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, BOOL& bHandled) {
     m_pm.AddNotifier(this);
     // A skin that cannot be read leaves an empty window: the window class
     // then finds no controls, which it must tolerate anyway.
-    if (m_bResourcesOpen || m_pm.Resources().Open(GetResourceType(), GetSkinFolder(), GetResourceID(), GetResourceInstance()))
+    // Opened before the window was made, unless a window class left that out.
+    if (m_pm.ResourcesOpen() || m_pm.Resources().Open(GetResourceType(), GetSkinFolder(), GetResourceID(), GetResourceInstance()))
         m_pm.LoadSkin(GetSkinFile(), this);
-    m_bResourcesOpen = false;
     if (!m_pm.GetRoot()) m_pm.BuildSkin(SkinDocument{}, this);
     SIZE sz = m_pm.GetScaledInitSize();
     QX_TRACE_MARK("sizing begin");

@@ -119,8 +119,6 @@ protected:
     virtual LRESULT OnCreate(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
 
     CPaintManager m_pm;
-    // The skin's resources were opened before the window was made.
-    bool m_bResourcesOpen = false;
 };
 
 }  // namespace toolkit
